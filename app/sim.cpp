@@ -1,0 +1,384 @@
+#include "app/sim.hpp"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "game/register.hpp"
+#include "platform/assets/assets.hpp"
+#include "platform/backends/headless/headless.hpp"
+
+#ifndef PURSUIT_ASSETS_DIR
+#define PURSUIT_ASSETS_DIR "assets"
+#endif
+
+namespace pursuit {
+namespace {
+
+struct Command {
+    double time;
+    int line;
+    std::vector<std::string> words;  // the command and its arguments
+};
+
+std::vector<std::string> split(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+bool parse_number(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Parses the whole script first so a bad line stops the run before anything happens.
+bool parse_script(std::istream& in, std::vector<Command>& out, std::ostream& err, const std::string& name) {
+    struct Form {
+        const char* word;
+        int args;  // fixed count, -1: one or more words
+        const char* usage;
+    };
+    static const Form forms[] = {
+        {"key", 2, "key down|up Left|Right|Up|Down|X|O|Escape"},
+        {"tilt", 3, "tilt X Y Z"},
+        {"pointer", -1, "pointer down | pointer up | pointer move DX"},
+        {"press", 1, "press OBJECT"},
+        {"release", 1, "release OBJECT"},
+        {"click", 1, "click OBJECT"},
+        {"call", 2, "call OBJECT Class.Operation"},
+        {"send", 2, "send OBJECT Message"},
+        {"set", -1, "set Class.field VALUE"},
+        {"timescale", 1, "timescale V"},
+        {"load", 1, "load SCENE"},
+        {"dump", 1, "dump FILE"},
+    };
+    bool ok = true;
+    int line_no = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++line_no;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::vector<std::string> words = split(line);
+        if (words.empty()) continue;
+        auto bad = [&](const std::string& why) {
+            err << name << ":" << line_no << ": " << why << "\n";
+            ok = false;
+        };
+        double t;
+        if (!parse_number(words[0], t) || t < 0) {
+            bad("expected a time in seconds (a number >= 0) first, got '" + words[0] + "'");
+            continue;
+        }
+        if (words.size() < 2) {
+            bad("expected a command after the time");
+            continue;
+        }
+        const std::string& cmd = words[1];
+        const Form* form = nullptr;
+        for (const Form& f : forms)
+            if (cmd == f.word) form = &f;
+        if (!form) {
+            bad("unknown command '" + cmd + "' (expected key, tilt, pointer, press, release, click, call, send, "
+                "set, timescale, load or dump)");
+            continue;
+        }
+        const int nargs = static_cast<int>(words.size()) - 2;
+        const std::string usage = std::string("expected: T ") + form->usage;
+        if (form->args >= 0 && nargs != form->args) {
+            bad(usage);
+            continue;
+        }
+        double num;
+        if (cmd == "key") {
+            if ((words[2] != "down" && words[2] != "up") || !key_from_name(words[3])) {
+                bad(usage);
+                continue;
+            }
+        } else if (cmd == "tilt") {
+            if (!parse_number(words[2], num) || !parse_number(words[3], num) || !parse_number(words[4], num)) {
+                bad(usage);
+                continue;
+            }
+        } else if (cmd == "pointer") {
+            const bool fine = (nargs == 1 && (words[2] == "down" || words[2] == "up")) ||
+                              (nargs == 2 && words[2] == "move" && parse_number(words[3], num));
+            if (!fine) {
+                bad(usage);
+                continue;
+            }
+        } else if (cmd == "set") {
+            if (nargs < 2 || words[2].find('.') == std::string::npos) {
+                bad(usage);
+                continue;
+            }
+        } else if (cmd == "timescale") {
+            if (!parse_number(words[2], num) || num < 0) {
+                bad(usage + " (V a number >= 0)");
+                continue;
+            }
+        } else if (cmd == "call" && words[3].find('.') == std::string::npos) {
+            bad(usage);
+            continue;
+        }
+        out.push_back({t, line_no, std::move(words)});
+    }
+    return ok;
+}
+
+// A --set or script value: JSON when it reads as JSON (numbers, true, false,
+// "quoted"), else the plain text as a string.
+Json value_of(const std::string& text) {
+    try {
+        return Json::parse(text);
+    } catch (...) {
+        return text;
+    }
+}
+
+bool set_static(const Registry& reg, const std::string& qualified, const std::string& text, std::string& why) {
+    const StaticInfo* s = reg.find_static(qualified);
+    if (!s) {
+        why = "no static field '" + qualified + "' (expected Class.field of a registered class)";
+        return false;
+    }
+    std::string expected;
+    if (!s->read(value_of(text), expected)) {
+        why = qualified + ": expected " + expected + ", got '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+Json dump_state(HeadlessPlatform& p) {
+    Engine& e = p.engine();
+    Json d;
+    d["time"] = p.clock();
+    d["game_time"] = e.game_time();
+    d["frame"] = p.frames();
+    d["scene"] = e.scene_name();
+    d["scene_number"] = e.scene_number();
+    Json statics = Json::object();
+    for (const StaticInfo* s : e.registry().statics()) statics[s->class_name + "." + s->name] = s->write();
+    d["statics"] = statics;
+    Json objects = Json::array();
+    for (const ObjectRef& r : e.objects()) {
+        const Object& o = *r;
+        Json j;
+        j["path"] = o.path();
+        j["name"] = o.name;
+        j["tag"] = o.tag;
+        j["active"] = o.active();
+        j["position"] = Codec<Vec3>::write(o.position());
+        j["euler"] = Codec<Vec3>::write(o.euler());
+        j["scale"] = Codec<Vec3>::write(o.local_scale);
+        Json behaviours = Json::array();
+        for (const auto& b : o.behaviours()) behaviours.push_back(b->class_name());
+        j["behaviours"] = behaviours;
+        if (o.text) j["text"] = o.text->text;
+        objects.push_back(j);
+    }
+    d["objects"] = objects;
+    d["log"] = e.log().lines();
+    Json events = Json::array();
+    for (const Event& ev : p.events().events())
+        events.push_back({{"time", ev.time}, {"service", ev.service}, {"call", ev.call}, {"args", ev.args}});
+    d["events"] = events;
+    return d;
+}
+
+bool write_dump(HeadlessPlatform& p, const std::string& where, std::ostream& out, std::ostream& err) {
+    const std::string text = dump_state(p).dump(1) + "\n";
+    if (where == "-") {
+        out << text;
+        return true;
+    }
+    std::ofstream f(where, std::ios::binary);
+    if (!f || !(f << text)) {
+        err << "pursuit-sim: cannot write the dump to '" << where << "'\n";
+        return false;
+    }
+    return true;
+}
+
+// The on-screen button on an object, as a player's finger would use it.
+void use_button(Engine& e, const std::string& target, const std::string& how, Log& log) {
+    ObjectRef r = e.find_path(target);
+    if (!r) return log.error("script: no object '" + target + "' to " + how);
+    Object& o = *r;
+    if (!o.button) return log.error("script: '" + o.path() + "' has no button to " + how);
+    if (!o.active()) return log.error("script: the button '" + o.path() + "' is not shown, so it cannot be used");
+    if (!o.button->interactable) return;
+    auto run = [&](const std::vector<ButtonBinding>& list) {
+        // Copied: a binding may load a scene or destroy the button itself.
+        const std::vector<ButtonBinding> calls = list;
+        for (const ButtonBinding& b : calls) e.call(b.target ? b.target.get() : r.get(), b.call);
+    };
+    if (how == "press" || how == "click") run(o.button->press);
+    if (!r) return;
+    if (how == "release" || how == "click") run(o.button->release);
+    if (!r) return;
+    if (how == "click") run(o.button->click);
+}
+
+void apply(HeadlessPlatform& p, const Command& c, std::ostream& out, std::ostream& err) {
+    Engine& e = p.engine();
+    Input& in = p.input();
+    const auto& w = c.words;
+    const std::string& cmd = w[1];
+    Log& log = e.log();
+    if (cmd == "key") {
+        const Key k = *key_from_name(w[3]);
+        if (w[2] == "down") {
+            in.press(k);
+        } else {
+            in.release(k);
+        }
+    } else if (cmd == "tilt") {
+        in.set_tilt({std::stof(w[2]), std::stof(w[3]), std::stof(w[4])});
+    } else if (cmd == "pointer") {
+        if (w[2] == "down") in.set_pointer_held(true);
+        if (w[2] == "up") in.set_pointer_held(false);
+        if (w[2] == "move") in.move_pointer(std::stof(w[3]));
+    } else if (cmd == "press" || cmd == "release" || cmd == "click") {
+        use_button(e, w[2], cmd, log);
+    } else if (cmd == "call") {
+        ObjectRef r = e.find_path(w[2]);
+        if (!r) return log.error("script line " + std::to_string(c.line) + ": no object '" + w[2] + "'");
+        e.call(r.get(), w[3]);
+    } else if (cmd == "send") {
+        e.send(e.find_path(w[2]), w[3]);
+    } else if (cmd == "set") {
+        std::string value;
+        for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
+        std::string why;
+        if (!set_static(e.registry(), w[2], value, why)) log.error("script line " + std::to_string(c.line) + ": " + why);
+    } else if (cmd == "timescale") {
+        e.set_time_scale(std::stof(w[2]));
+    } else if (cmd == "load") {
+        e.load_scene(w[2]);
+    } else if (cmd == "dump") {
+        write_dump(p, w[2], out, err);
+    }
+}
+
+}  // namespace
+
+int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App cli{"pursuit-sim: runs the game headless, driven by a script, and dumps its state as JSON"};
+    std::string start, store_path, language = "en", platform = "desktop", script_file, dump_file;
+    std::string assets_dir = PURSUIT_ASSETS_DIR;
+    uint64_t seed = 1;
+    int fps = 60;
+    double run_seconds = 10;
+    bool store_memory = false, check = false, quiet = false;
+    std::vector<std::string> sets;
+    cli.add_option("--start", start, "scene to open first (default: scene 0 of the build)");
+    cli.add_option("--seed", seed, "seed of the random source")->capture_default_str();
+    cli.add_option("--fps", fps, "frames per simulated second")->capture_default_str()->check(CLI::Range(1, 10000));
+    auto* store_opt = cli.add_option("--store", store_path, "settings store file (SQLite)");
+    cli.add_flag("--store-memory", store_memory, "keep the settings store in memory (the default)")->excludes(store_opt);
+    cli.add_option("--language", language, "device language tag")->capture_default_str();
+    cli.add_option("--platform", platform, "running platform name")->capture_default_str();
+    cli.add_option("--set", sets, "Class.field=VALUE, a static field set before the first frame (repeatable)");
+    cli.add_option("--script", script_file, "script file, or - for standard input");
+    cli.add_option("--run", run_seconds, "simulated seconds to run")->capture_default_str()->check(CLI::NonNegativeNumber);
+    cli.add_option("--dump", dump_file, "write the final state as JSON to FILE, or - for standard output");
+    cli.add_option("--assets", assets_dir, "assets folder")->capture_default_str();
+    cli.add_flag("--check-assets", check, "validate every scene and template, list every error");
+    cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        const int code = e.get_exit_code();
+        (code == 0 ? out : err) << (code == 0 ? cli.help() : std::string(e.what()) + "\nRun with --help for the options.\n");
+        return code == 0 ? 0 : 2;
+    }
+
+    const Registry& registry = game::registry();
+    registry.reset_statics();
+
+    std::vector<std::string> asset_errors;
+    const AssetSet assets = AssetSet::load(assets_dir, asset_errors);
+    if (check) {
+        auto more = check_assets(assets, registry);
+        asset_errors.insert(asset_errors.end(), more.begin(), more.end());
+        for (const auto& e : asset_errors) err << "error: " << e << "\n";
+        out << "checked " << assets.scenes().size() << " scenes and " << assets.templates().size()
+            << " templates: " << asset_errors.size() << (asset_errors.size() == 1 ? " error" : " errors") << "\n";
+        return asset_errors.empty() ? 0 : 1;
+    }
+
+    std::vector<Command> script;
+    if (!script_file.empty()) {
+        bool ok;
+        if (script_file == "-") {
+            ok = parse_script(std::cin, script, err, "<stdin>");
+        } else {
+            std::ifstream f(script_file);
+            if (!f) {
+                err << "pursuit-sim: cannot read the script '" << script_file << "'\n";
+                return 2;
+            }
+            ok = parse_script(f, script, err, script_file);
+        }
+        if (!ok) return 2;
+    }
+    std::stable_sort(script.begin(), script.end(), [](const Command& a, const Command& b) { return a.time < b.time; });
+
+    for (const std::string& s : sets) {
+        const size_t eq = s.find('=');
+        std::string why;
+        if (eq == std::string::npos) {
+            err << "pursuit-sim: --set " << s << ": expected Class.field=VALUE\n";
+            return 2;
+        }
+        if (!set_static(registry, s.substr(0, eq), s.substr(eq + 1), why)) {
+            err << "pursuit-sim: --set " << s << ": " << why << "\n";
+            return 2;
+        }
+    }
+
+    HeadlessOptions options;
+    options.seed = seed;
+    options.fps = fps;
+    options.platform = platform;
+    options.language = language;
+    if (!store_path.empty()) options.store_path = store_path;
+    HeadlessPlatform p(registry, assets, options);
+    Engine& engine = p.engine();
+    if (!quiet) engine.log().echo = [&err](const std::string& line) { err << line << "\n"; };
+    for (const auto& e : asset_errors) engine.log().error(e);
+
+    if (!engine.start(start)) {
+        err << "pursuit-sim: could not open the first scene\n";
+        if (!dump_file.empty()) write_dump(p, dump_file, out, err);
+        return 2;
+    }
+
+    const uint64_t frames = static_cast<uint64_t>(std::llround(run_seconds * fps));
+    size_t next = 0;
+    while (p.frames() < frames && !p.app().quit_requested()) {
+        const double now = static_cast<double>(p.frames()) / fps;  // the start of the coming frame
+        while (next < script.size() && script[next].time <= now + 1e-9) apply(p, script[next++], out, err);
+        p.frame();
+    }
+    if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
+    if (!quiet)
+        err << "pursuit-sim: " << p.frames() << " frames, " << p.clock() << " s, scene '" << engine.scene_name()
+            << "' (" << engine.scene_number() << "), " << engine.objects().size() << " objects, "
+            << engine.log().error_count() << " errors in the log\n";
+    return 0;
+}
+
+}  // namespace pursuit

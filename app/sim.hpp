@@ -1,0 +1,16 @@
+#pragma once
+// pursuit-sim: the headless game driven by options and a script, ending in a
+// JSON dump of its state. Tests call run_simulator in-process; the program is a
+// thin wrapper around it.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace pursuit {
+
+// Runs the simulator with command-line arguments (without the program name).
+// Returns the exit code: 0 done, 1 asset errors found by --check-assets,
+// 2 bad options or script.
+int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace pursuit

@@ -1,0 +1,428 @@
+#include "platform/assets/assets.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/core/engine.hpp"
+#include "platform/input/input.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/services/services.hpp"
+
+namespace pursuit {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shown(const Json& j) {
+    std::string s = j.dump();
+    if (s.size() > 60) s = s.substr(0, 57) + "...";
+    return s;
+}
+
+// Line and column of a byte offset, for parse errors a person can find.
+std::string line_col(const std::string& text, size_t offset) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+bool read_json_file(const fs::path& path, const std::string& shown_name, Json& out, std::vector<std::string>& errors) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors.push_back(shown_name + ": cannot be read");
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    try {
+        out = Json::parse(text);
+        return true;
+    } catch (const Json::parse_error& e) {
+        errors.push_back(shown_name + ": not valid JSON at " + line_col(text, e.byte > 0 ? e.byte - 1 : 0) +
+                         " (" + e.what() + ")");
+        return false;
+    }
+}
+
+// Reads the keys of one JSON object into a struct, naming every misfit.
+class Fields {
+public:
+    Fields(const Json& j, std::string where, std::vector<std::string>& errors)
+        : j_(j), where_(std::move(where)), errors_(errors) {
+        if (!j.is_object()) fail("", "an object {...}", j);
+    }
+
+    template <class T>
+    Fields& get(const char* key, T& out) {
+        seen_.insert(key);
+        if (!j_.is_object() || !j_.contains(key)) return *this;
+        std::string expected;
+        if (!Codec<T>::read(j_[key], out, FieldContext{}, expected)) fail(key, expected, j_[key]);
+        return *this;
+    }
+    Fields& bindings(const char* key, std::vector<ButtonBinding>& out) {
+        seen_.insert(key);
+        if (!j_.is_object() || !j_.contains(key)) return *this;
+        const Json& list = j_[key];
+        if (!list.is_array()) return fail(key, "an array of {\"object\": path, \"call\": \"Class.Operation\"}", list);
+        for (size_t i = 0; i < list.size(); ++i) {
+            ButtonBinding b;
+            Fields(list[i], where_ + " " + key + "[" + std::to_string(i) + "]", errors_)
+                .get("object", b.object)
+                .get("call", b.call)
+                .done();
+            out.push_back(std::move(b));
+        }
+        return *this;
+    }
+    Fields& parameters(const char* key, std::map<std::string, bool>& out) {
+        seen_.insert(key);
+        if (!j_.is_object() || !j_.contains(key)) return *this;
+        const Json& m = j_[key];
+        if (!m.is_object()) return fail(key, "an object of parameter names to booleans", m);
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            if (!it.value().is_boolean()) {
+                fail(key, "a boolean for parameter '" + it.key() + "'", it.value());
+                continue;
+            }
+            out[it.key()] = it.value().get<bool>();
+        }
+        return *this;
+    }
+    Fields& skip(const char* key) {
+        seen_.insert(key);
+        return *this;
+    }
+    // Flags every key nobody asked for: a typo must not pass as silence.
+    void done() {
+        if (!j_.is_object()) return;
+        for (auto it = j_.begin(); it != j_.end(); ++it) {
+            if (seen_.count(it.key())) continue;
+            std::string known;
+            for (const auto& k : seen_) known += (known.empty() ? "" : ", ") + k;
+            errors_.push_back(where_ + ": unknown key '" + it.key() + "' (expected one of: " + known + ")");
+        }
+    }
+
+private:
+    Fields& fail(const std::string& key, const std::string& expected, const Json& got) {
+        errors_.push_back(where_ + (key.empty() ? "" : " '" + key + "'") + ": expected " + expected + ", got " +
+                          shown(got));
+        return *this;
+    }
+    const Json& j_;
+    std::string where_;
+    std::vector<std::string>& errors_;
+    std::set<std::string> seen_;
+};
+
+struct PendingBehaviour {
+    Behaviour* behaviour;
+    const Json* data;
+    std::string where;
+};
+
+}  // namespace
+
+// Builds objects from data. A friend of the engine: it makes staged objects that
+// nothing else sees until the whole file has been read without error.
+class Instantiator {
+public:
+    Instantiator(Engine& engine, const AssetFile& file) : engine_(engine), file_(file) {}
+
+    Instantiated run(bool is_scene, Object* parent) {
+        if (is_scene) {
+            const Json& d = file_.data;
+            if (!d.is_object() || !d.contains("objects") || !d["objects"].is_array()) {
+                out_.errors.push_back(file_.file + ": expected {\"objects\": [...]} at the top");
+            } else {
+                Fields(d, file_.file, out_.errors).skip("objects").done();
+                for (const Json& o : d["objects"]) make(o, parent);
+            }
+        } else {
+            make(file_.data, parent);
+        }
+        if (out_.errors.empty()) apply_fields();
+        if (!out_.errors.empty()) {
+            for (const ObjectRef& r : out_.objects)
+                if (Object* o = r.get(); o && (!o->parent() || !o->parent()->staged_)) engine_.remove_now(o);
+            out_.objects.clear();
+        }
+        return std::move(out_);
+    }
+
+private:
+    // The object's path within this file: what fields and buttons name it by.
+    std::string local_path(const Object& o) const {
+        std::string p = o.name;
+        for (const Object* a = o.parent(); a && a->staged_; a = a->parent()) p = a->name + "/" + p;
+        return p;
+    }
+
+    void make(const Json& j, Object* parent) {
+        if (!j.is_object()) {
+            out_.errors.push_back(file_.file + ": expected an object {...}, got " + shown(j));
+            return;
+        }
+        std::string name;
+        if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+            out_.errors.push_back(file_.file + ": an object has no \"name\" (a non-empty string)" +
+                                  (parent ? " under '" + local_path(*parent) + "'" : std::string()));
+            return;
+        }
+        name = j["name"].get<std::string>();
+        Object* o = engine_.make_object(name, parent);
+        o->staged_ = true;
+        out_.objects.push_back(o->ref());
+        const std::string where = file_.file + ": object '" + local_path(*o) + "'";
+
+        bool active = true;
+        Fields f(j, where, out_.errors);
+        f.skip("name").get("tag", o->tag).get("layer", o->layer).get("active", active);
+        f.get("position", o->local_position).get("euler", o->local_euler).get("scale", o->local_scale);
+        o->active_ = active;
+        if (o->layer < 0 || o->layer > 31) out_.errors.push_back(where + " 'layer': expected 0 to 31, got " + std::to_string(o->layer));
+        component(j, "collider", where, o->collider, [&](Fields& c, Collider& v) {
+            c.get("center", v.center).get("size", v.size).get("trigger", v.trigger);
+        });
+        component(j, "body", where, o->body, [&](Fields& c, Body& v) { c.get("mass", v.mass).get("fast", v.fast); });
+        component(j, "text", where, o->text, [&](Fields& c, TextLabel& v) {
+            c.get("text", v.text).get("size", v.size).get("color", v.color).get("anchor", v.anchor).get("world_space", v.world_space);
+        });
+        component(j, "button", where, o->button, [&](Fields& c, Button& v) {
+            c.bindings("press", v.press).bindings("release", v.release).bindings("click", v.click).get("interactable", v.interactable);
+        });
+        component(j, "picture", where, o->picture, [&](Fields& c, Picture& v) { c.get("image", v.image).get("color", v.color); });
+        component(j, "model", where, o->model, [&](Fields& c, Model& v) { c.get("name", v.name).get("visible", v.visible); });
+        component(j, "sound", where, o->sound, [&](Fields& c, SoundSource& v) {
+            c.get("clip", v.clip).get("volume", v.volume).get("pitch", v.pitch).get("loop", v.loop).get("play_on_start", v.play_on_start);
+        });
+        component(j, "animator", where, o->animator, [&](Fields& c, Animator& v) {
+            c.get("controller", v.controller).parameters("parameters", v.parameters);
+        });
+        f.skip("collider").skip("body").skip("text").skip("button").skip("picture").skip("model").skip("sound").skip("animator");
+
+        f.skip("behaviours");
+        if (j.contains("behaviours")) {
+            const Json& list = j["behaviours"];
+            if (!list.is_array()) {
+                out_.errors.push_back(where + " 'behaviours': expected an array of {\"class\": Name, ...}, got " + shown(list));
+            } else {
+                for (const Json& b : list) add_behaviour(*o, b, where);
+            }
+        }
+        f.skip("children");
+        f.done();
+        if (j.contains("children")) {
+            if (!j["children"].is_array()) {
+                out_.errors.push_back(where + " 'children': expected an array of objects, got " + shown(j["children"]));
+            } else {
+                for (const Json& c : j["children"]) make(c, o);
+            }
+        }
+    }
+
+    template <class T, class Read>
+    void component(const Json& j, const char* key, const std::string& where, std::optional<T>& slot, Read read) {
+        if (!j.contains(key)) return;
+        T value;
+        Fields c(j[key], where + " " + key, out_.errors);
+        read(c, value);
+        c.done();
+        slot = std::move(value);
+    }
+
+    void add_behaviour(Object& o, const Json& b, const std::string& where) {
+        if (!b.is_object() || !b.contains("class") || !b["class"].is_string()) {
+            out_.errors.push_back(where + ": a behaviour needs \"class\": a class name, got " + shown(b));
+            return;
+        }
+        const std::string cls = b["class"].get<std::string>();
+        const ClassInfo* info = engine_.registry().find(cls);
+        if (!info) {
+            out_.errors.push_back(where + ": unknown behaviour class '" + cls + "'");
+            return;
+        }
+        std::unique_ptr<Behaviour> made = info->make();
+        made->info_ = info;
+        made->object_ = &o;
+        made->engine_ = &engine_;
+        o.behaviours_.push_back(std::move(made));
+        pending_.push_back({o.behaviours_.back().get(), &b, where + ", behaviour " + cls});
+    }
+
+    std::optional<ObjectRef> resolve(const std::string& path) const {
+        for (const ObjectRef& r : out_.objects)
+            if (const Object* o = r.get(); o && local_path(*o) == path) return r;
+        return std::nullopt;
+    }
+
+    void apply_fields() {
+        FieldContext ctx;
+        ctx.resolve_object = [this](const std::string& path) { return resolve(path); };
+        ctx.template_exists = [this](const std::string& name) { return engine_.has_template(name); };
+        for (const PendingBehaviour& p : pending_) {
+            const ClassInfo& info = *p.behaviour->info_;
+            for (auto it = p.data->begin(); it != p.data->end(); ++it) {
+                if (it.key() == "class") continue;
+                const FieldInfo* field = info.field(it.key());
+                if (!field) {
+                    std::string known;
+                    for (const auto& fi : info.fields) known += (known.empty() ? "" : ", ") + fi.name;
+                    out_.errors.push_back(p.where + ": unknown field '" + it.key() + "'" +
+                                          (known.empty() ? " (the class has no fields)" : " (fields: " + known + ")"));
+                    continue;
+                }
+                std::string expected;
+                if (!field->read(*p.behaviour, it.value(), ctx, expected))
+                    out_.errors.push_back(p.where + ", field '" + it.key() + "': expected " + expected + ", got " +
+                                          shown(it.value()));
+            }
+        }
+        for (const ObjectRef& r : out_.objects) {
+            Object* o = r.get();
+            if (!o->button) continue;
+            for (auto* list : {&o->button->press, &o->button->release, &o->button->click}) {
+                for (ButtonBinding& b : *list) check_binding(*o, b);
+            }
+        }
+    }
+
+    void check_binding(Object& o, ButtonBinding& b) {
+        const std::string where = file_.file + ": object '" + local_path(o) + "' button call '" + b.call + "'";
+        Object* target = &o;
+        if (!b.object.empty()) {
+            auto found = resolve(b.object);
+            if (!found) {
+                out_.errors.push_back(where + ": expected the path of an object in the same file, and '" + b.object + "' is none");
+                return;
+            }
+            target = found->get();
+        }
+        b.target = target->ref();
+        const size_t dot = b.call.find('.');
+        if (dot == std::string::npos) {
+            out_.errors.push_back(where + ": expected \"Class.Operation\"");
+            return;
+        }
+        const std::string cls = b.call.substr(0, dot);
+        const ClassInfo* info = engine_.registry().find(cls);
+        if (!info) {
+            out_.errors.push_back(where + ": unknown behaviour class '" + cls + "'");
+            return;
+        }
+        if (!info->handler(intern(b.call.substr(dot + 1))))
+            out_.errors.push_back(where + ": class " + cls + " has no operation '" + b.call.substr(dot + 1) + "'");
+        if (!target->behaviour(cls))
+            out_.errors.push_back(where + ": object '" + local_path(*target) + "' has no behaviour " + cls);
+    }
+
+    Engine& engine_;
+    const AssetFile& file_;
+    Instantiated out_;
+    std::vector<PendingBehaviour> pending_;
+};
+
+Instantiated instantiate(Engine& engine, const AssetFile& file, bool is_scene, Object* parent) {
+    return Instantiator(engine, file).run(is_scene, parent);
+}
+
+// ---------------------------------------------------------------- the set
+
+AssetSet AssetSet::load(const fs::path& dir, std::vector<std::string>& errors) {
+    AssetSet set;
+    if (!fs::is_directory(dir)) {
+        errors.push_back(dir.string() + ": not an assets folder");
+        return set;
+    }
+    Json build;
+    const fs::path build_file = dir / "build.json";
+    if (read_json_file(build_file, "build.json", build, errors)) {
+        if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
+            errors.push_back("build.json: expected {\"scenes\": [scene names in build order]}");
+        } else {
+            for (const Json& s : build["scenes"]) {
+                if (s.is_string()) {
+                    set.build_order_.push_back(s.get<std::string>());
+                } else {
+                    errors.push_back("build.json: expected a scene name (a string), got " + shown(s));
+                }
+            }
+        }
+    }
+    auto read_folder = [&](const char* sub, auto add) {
+        const fs::path folder = dir / sub;
+        if (!fs::is_directory(folder)) return;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& p : files) {
+            const std::string shown_name = std::string(sub) + "/" + p.filename().string();
+            Json data;
+            if (read_json_file(p, shown_name, data, errors)) add(p.stem().string(), std::move(data), shown_name);
+        }
+    };
+    read_folder("scenes", [&](std::string n, Json d, std::string f) { set.add_scene(std::move(n), std::move(d), std::move(f)); });
+    read_folder("templates", [&](std::string n, Json d, std::string f) { set.add_template(std::move(n), std::move(d), std::move(f)); });
+    std::set<std::string> seen;
+    for (const auto& name : set.build_order_) {
+        if (!seen.insert(name).second) errors.push_back("build.json: scene '" + name + "' is listed twice");
+        if (!set.scene(name)) errors.push_back("build.json: scene '" + name + "' has no file scenes/" + name + ".json");
+    }
+    return set;
+}
+
+void AssetSet::add_scene(std::string name, Json data, std::string file) {
+    if (file.empty()) file = "scenes/" + name + ".json";
+    scenes_[name] = AssetFile{std::move(file), std::move(data)};
+}
+
+void AssetSet::add_template(std::string name, Json data, std::string file) {
+    if (file.empty()) file = "templates/" + name + ".json";
+    templates_[name] = AssetFile{std::move(file), std::move(data)};
+}
+
+int AssetSet::scene_number(std::string_view name) const {
+    for (size_t i = 0; i < build_order_.size(); ++i)
+        if (build_order_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+const AssetFile* AssetSet::scene(std::string_view name) const {
+    auto it = scenes_.find(name);
+    return it == scenes_.end() ? nullptr : &it->second;
+}
+
+const AssetFile* AssetSet::template_file(std::string_view name) const {
+    auto it = templates_.find(name);
+    return it == templates_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> check_assets(const AssetSet& assets, const Registry& registry) {
+    std::vector<std::string> errors;
+    Services none;
+    Input input;
+    Engine scratch(registry, assets, none, input);
+    auto check = [&](const AssetFile& file, bool is_scene) {
+        Instantiated made = instantiate(scratch, file, is_scene, nullptr);
+        errors.insert(errors.end(), made.errors.begin(), made.errors.end());
+        for (const ObjectRef& r : made.objects)
+            if (Object* o = r.get(); o && !o->parent()) scratch.destroy(o);
+    };
+    for (const auto& [name, file] : assets.scenes()) check(file, true);
+    for (const auto& [name, file] : assets.templates()) check(file, false);
+    return errors;
+}
+
+}  // namespace pursuit

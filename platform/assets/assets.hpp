@@ -1,0 +1,71 @@
+#pragma once
+// Scenes and templates as JSON data.
+//
+//   assets/build.json            {"scenes": ["Start", "MainMenu", ...]}  (build order = scene numbers)
+//   assets/scenes/NAME.json      {"objects": [OBJECT, ...]}
+//   assets/templates/NAME.json   OBJECT  (the template's name is the file's)
+//
+// OBJECT: {"name", "tag", "layer", "active", "position", "euler", "scale",
+//          "collider", "body", "text", "button", "picture", "model", "sound",
+//          "animator", "behaviours": [{"class": "Name", field: value, ...}],
+//          "children": [OBJECT, ...]}
+// A field holding an object takes a path within the same file ("Canvas/Label");
+// a field holding a template takes the template's name.
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/object.hpp"
+
+namespace pursuit {
+
+class Engine;
+class Registry;
+using Json = nlohmann::json;
+
+struct AssetFile {
+    std::string file;  // as shown in error messages
+    Json data;
+};
+
+class AssetSet {
+public:
+    // Reads a whole assets folder. Problems reading or parsing files are added to
+    // `errors` (file, line and what was expected); what could be read is kept.
+    static AssetSet load(const std::filesystem::path& dir, std::vector<std::string>& errors);
+
+    void add_scene(std::string name, Json data, std::string file = {});
+    void add_template(std::string name, Json data, std::string file = {});
+    void set_build_order(std::vector<std::string> scenes) { build_order_ = std::move(scenes); }
+
+    const std::vector<std::string>& build_order() const { return build_order_; }
+    int scene_number(std::string_view name) const;
+    const AssetFile* scene(std::string_view name) const;
+    const AssetFile* template_file(std::string_view name) const;
+    const std::map<std::string, AssetFile, std::less<>>& scenes() const { return scenes_; }
+    const std::map<std::string, AssetFile, std::less<>>& templates() const { return templates_; }
+
+private:
+    std::vector<std::string> build_order_;
+    std::map<std::string, AssetFile, std::less<>> scenes_;
+    std::map<std::string, AssetFile, std::less<>> templates_;
+};
+
+struct Instantiated {
+    std::vector<ObjectRef> objects;  // every object made, parents before children, in file order
+    std::vector<std::string> errors;
+};
+
+// Makes the objects of a scene file (`is_scene`) or of one template under
+// `parent`. The objects come out staged (invisible to the world, no hooks run);
+// on any error they are removed again and only the errors come back.
+Instantiated instantiate(Engine& engine, const AssetFile& file, bool is_scene, Object* parent);
+
+// Loads every scene and template of the set into a scratch engine without running
+// anything; returns every error found.
+std::vector<std::string> check_assets(const AssetSet& assets, const Registry& registry);
+
+}  // namespace pursuit

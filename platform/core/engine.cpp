@@ -1,0 +1,536 @@
+#include "platform/core/engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/assets/assets.hpp"
+#include "platform/input/input.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/services/services.hpp"
+#include "platform/store/store.hpp"
+
+namespace pursuit {
+namespace {
+// Waits end on the first frame whose game time reaches them; the slack absorbs
+// the dust of summing 1/60 s steps, so a 3 s wait ends on frame 180, not 181.
+constexpr double wait_slack = 1e-6;
+constexpr int max_message_depth = 32;
+}  // namespace
+
+Engine::Engine(const Registry& registry, const AssetSet& assets, Services& services, Input& input, EngineConfig config)
+    : registry_(registry),
+      assets_(assets),
+      services_(services),
+      input_(input),
+      config_(config),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      random_(config.seed) {}
+
+Engine::~Engine() {
+    // Routines first: their frames may hold handles into objects.
+    for (auto& r : routines_) r.handle.destroy();
+    routines_.clear();
+    for (auto& slot : slots_) slot.object.reset();
+}
+
+SettingsStore& Engine::store() { return *services_.store; }
+
+Object* Engine::resolve(uint32_t index, uint32_t generation) const {
+    if (index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[index];
+    return s.generation == generation ? s.object.get() : nullptr;
+}
+
+// ---------------------------------------------------------------- objects
+
+Object* Engine::make_object(std::string name, Object* parent) {
+    uint32_t index;
+    if (!free_slots_.empty()) {
+        index = free_slots_.back();
+        free_slots_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    Slot& slot = slots_[index];
+    ObjectRef ref(this, index, slot.generation);
+    slot.object = std::make_unique<Object>(*this, ref, std::move(name));
+    Object* o = slot.object.get();
+    if (parent) {
+        o->parent_ = parent->ref();
+        parent->children_.push_back(ref);
+        o->kept_ = parent->kept_;
+    }
+    order_.push_back(ref);
+    return o;
+}
+
+ObjectRef Engine::create_object(std::string name, Object* parent) {
+    return make_object(std::move(name), parent)->ref();
+}
+
+ObjectRef Engine::find(std::string_view name) const {
+    for (const ObjectRef& r : order_) {
+        const Object* o = r.get();
+        if (o && live(*o) && o->name == name) return r;
+    }
+    return {};
+}
+
+ObjectRef Engine::find_path(std::string_view path) const {
+    if (path.find('/') == std::string_view::npos) {
+        for (const ObjectRef& r : order_) {
+            const Object* o = r.get();
+            if (o && !o->destroyed_ && !o->staged_ && o->name == path) return r;
+        }
+        return {};
+    }
+    for (const ObjectRef& r : order_) {
+        const Object* o = r.get();
+        if (o && !o->destroyed_ && !o->staged_ && o->path() == path) return r;
+    }
+    return {};
+}
+
+ObjectRef Engine::find_with_tag(std::string_view tag) const {
+    for (const ObjectRef& r : order_) {
+        const Object* o = r.get();
+        if (o && live(*o) && o->tag == tag) return r;
+    }
+    return {};
+}
+
+std::vector<ObjectRef> Engine::find_all_with_tag(std::string_view tag) const {
+    std::vector<ObjectRef> out;
+    for (const ObjectRef& r : order_) {
+        const Object* o = r.get();
+        if (o && live(*o) && o->tag == tag) out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<ObjectRef> Engine::objects() const {
+    std::vector<ObjectRef> out;
+    for (const ObjectRef& r : order_) {
+        const Object* o = r.get();
+        if (o && !o->destroyed_ && !o->staged_) out.push_back(r);
+    }
+    return out;
+}
+
+void Engine::destroy(Object* object) {
+    if (!object || object->destroyed_) return;
+    object->destroyed_ = true;
+    any_destroyed_ = true;
+    for (const ObjectRef& c : object->children_) destroy(c.get());
+}
+
+void Engine::destroy_after(ObjectRef object, float seconds) {
+    if (!object) return;
+    if (seconds <= 0) return destroy(object);
+    delayed_destroys_.push_back({object, game_time_ + seconds});
+}
+
+void Engine::keep_across_scenes(Object& object) {
+    // Whole trees survive: keeping a child keeps its root, as a tree cannot be split.
+    Object* root = object.root();
+    std::vector<Object*> stack{root};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        o->kept_ = true;
+        for (const ObjectRef& c : o->children_)
+            if (Object* child = c.get()) stack.push_back(child);
+    }
+}
+
+void Engine::remove_now(Object* object) {
+    // Children go first so each removal sees a parent still in place.
+    for (const ObjectRef& c : std::vector<ObjectRef>(object->children_))
+        if (Object* child = c.get()) remove_now(child);
+    const ObjectRef ref = object->ref();
+    for (auto& r : routines_) {
+        if (r.owner == ref && r.handle) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    }
+    physics_->forget(*object);
+    if (Object* p = object->parent()) std::erase(p->children_, ref);
+    Slot& slot = slots_[ref.index()];
+    slot.object.reset();
+    ++slot.generation;
+    free_slots_.push_back(ref.index());
+    any_destroyed_ = true;  // so the creation order list drops the dead handle
+}
+
+void Engine::flush_destroys() {
+    if (!delayed_destroys_.empty()) {
+        for (auto& d : delayed_destroys_)
+            if (d.at <= game_time_ + wait_slack) destroy(d.object.get());
+        std::erase_if(delayed_destroys_, [&](const DelayedDestroy& d) {
+            return !d.object || d.object->destroyed_ || d.at <= game_time_ + wait_slack;
+        });
+    }
+    if (!any_destroyed_) return;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        Object* o = order_[i].get();
+        // Roots of destroyed subtrees take their children with them.
+        if (o && o->destroyed_ && !(o->parent() && o->parent()->destroyed_)) remove_now(o);
+    }
+    std::erase_if(order_, [](const ObjectRef& r) { return !r; });
+    std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
+    any_destroyed_ = false;
+}
+
+// ---------------------------------------------------------------- hooks
+
+void Engine::run_created(Object& object) {
+    if (object.destroyed_ || object.staged_ || !object.active()) return;
+    for (size_t i = 0; i < object.behaviours_.size(); ++i) {
+        Behaviour& b = *object.behaviours_[i];
+        if (b.created_) continue;
+        b.created_ = true;
+        b.on_create();
+        if (object.destroyed_) return;
+    }
+}
+
+void Engine::on_activated(Object& object) {
+    if (object.staged_) return;
+    std::vector<Object*> stack{&object};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (!o->active_self()) continue;
+        run_created(*o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+            if (Object* c = it->get()) stack.push_back(c);
+    }
+}
+
+template <class Hook>
+void Engine::for_each_live_behaviour(Hook&& hook) {
+    const size_t n = order_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Object* o = order_[i].get();
+        if (!o || !live(*o)) continue;
+        const size_t nb = o->behaviours_.size();
+        for (size_t k = 0; k < nb && !o->destroyed_; ++k) {
+            Behaviour& b = *o->behaviours_[k];
+            if (b.created_) hook(b);
+        }
+    }
+}
+
+void Engine::run_pending_starts() {
+    for_each_live_behaviour([](Behaviour& b) {
+        if (!b.started_) {
+            b.started_ = true;
+            b.on_start();
+        }
+    });
+}
+
+void Engine::deliver(const ContactEvent& e) {
+    Object* a = e.a.get();
+    Object* b = e.b.get();
+    if (!a || !b) return;
+    auto receivers = [](const ObjectRef& collider, const ObjectRef& body) {
+        std::vector<Object*> out;
+        if (Object* c = collider.get()) out.push_back(c);
+        if (Object* bo = body.get(); bo && !(body == collider)) out.push_back(bo);
+        return out;
+    };
+    auto send_side = [&](const ObjectRef& self, const ObjectRef& self_body, Object& other, const ObjectRef& other_body) {
+        for (Object* receiver : receivers(self, self_body)) {
+            if (!live(*receiver)) continue;
+            const size_t nb = receiver->behaviours_.size();
+            for (size_t k = 0; k < nb && !receiver->destroyed_; ++k) {
+                Behaviour& beh = *receiver->behaviours_[k];
+                if (!beh.created_ || !beh.started_) continue;
+                switch (e.kind) {
+                case ContactEvent::Kind::trigger_enter: beh.on_trigger_enter(other); break;
+                case ContactEvent::Kind::trigger_stay: beh.on_trigger_stay(other); break;
+                case ContactEvent::Kind::trigger_leave: beh.on_trigger_leave(other); break;
+                case ContactEvent::Kind::collision_begin:
+                    beh.on_collision_begin(Collision{other.ref(), other_body, e.point});
+                    break;
+                }
+            }
+        }
+    };
+    send_side(e.a, e.a_body, *b, e.b_body);
+    send_side(e.b, e.b_body, *a, e.a_body);
+}
+
+void Engine::physics_step() {
+    in_physics_ = true;
+    run_pending_starts();
+    for_each_live_behaviour([](Behaviour& b) {
+        if (b.started_) b.on_physics_step();
+    });
+    for (const ContactEvent& e : physics_->step(config_.physics_step)) deliver(e);
+    flush_destroys();
+    in_physics_ = false;
+}
+
+// ---------------------------------------------------------------- routines
+
+void Engine::start_routine(Behaviour& owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return;
+    Object& o = owner.object();
+    if (h.done() || o.destroyed_) {
+        if (h.promise().error) log_.error("a routine of " + owner.class_name() + " on '" + o.path() + "' failed");
+        h.destroy();
+        return;
+    }
+    schedule(o.ref(), h);
+}
+
+void Engine::schedule(ObjectRef owner, Routine::Handle h) {
+    auto& p = h.promise();
+    RoutineSlot slot{owner, h, game_time_, frame_ + 1};
+    if (p.wait == Routine::promise_type::Wait::seconds) {
+        slot.wake_time = game_time_ + p.seconds;
+        slot.wake_frame = 0;
+    }
+    p.wait = Routine::promise_type::Wait::none;
+    routines_.push_back(slot);
+}
+
+void Engine::run_routines() {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineSlot& r = routines_[i];
+        if (!r.handle) continue;
+        Object* o = r.owner.get();
+        if (!o || o->destroyed_) continue;
+        // A routine of an inactive object waits for it to be active again.
+        if (!o->active()) continue;
+        const bool due = r.wake_frame ? frame_ >= r.wake_frame : r.wake_time <= game_time_ + wait_slack;
+        if (!due) continue;
+        // Resuming may start routines and grow routines_: keep copies, not `r`.
+        Routine::Handle h = r.handle;
+        const ObjectRef owner = r.owner;
+        r.handle = {};
+        h.resume();
+        if (h.done()) {
+            if (h.promise().error) log_.error("a routine on '" + (owner ? owner->path() : std::string("?")) + "' failed");
+            h.destroy();
+        } else if (!owner || owner->destroyed_) {
+            h.destroy();
+        } else {
+            schedule(owner, h);
+        }
+    }
+    std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
+}
+
+// ---------------------------------------------------------------- messages
+
+int Engine::send(Object* object, std::string_view message) {
+    if (!object || object->destroyed_ || object->staged_ || !object->active()) return 0;
+    if (message_depth_ >= max_message_depth) {
+        log_.error("message '" + std::string(message) + "' to '" + object->path() +
+                   "' dropped: messages nested deeper than " + std::to_string(max_message_depth));
+        return 0;
+    }
+    const NameId id = intern(message);
+    ++message_depth_;
+    int handled = 0;
+    const size_t nb = object->behaviours_.size();
+    for (size_t k = 0; k < nb && !object->destroyed_; ++k) {
+        Behaviour& b = *object->behaviours_[k];
+        if (!b.info_) continue;
+        if (const MessageHandler* h = b.info_->handler(id)) {
+            (*h)(b);
+            ++handled;
+        }
+    }
+    --message_depth_;
+    return handled;
+}
+
+int Engine::send_required(Object* object, std::string_view message) {
+    const int handled = send(object, message);
+    if (handled == 0)
+        log_.error("message '" + std::string(message) + "' had no receiver" +
+                   (object ? " on '" + object->path() + "'" : std::string(" (no such object)")));
+    return handled;
+}
+
+bool Engine::call(Object* object, std::string_view class_operation) {
+    const size_t dot = class_operation.find('.');
+    if (!object || dot == std::string_view::npos) {
+        log_.error("button call '" + std::string(class_operation) + "' has no object or is not Class.Operation");
+        return false;
+    }
+    if (object->destroyed_ || object->staged_) return false;
+    const std::string_view cls = class_operation.substr(0, dot);
+    const std::string_view op = class_operation.substr(dot + 1);
+    Behaviour* b = object->behaviour(cls);
+    const MessageHandler* h = b && b->info_ ? b->info_->handler(intern(op)) : nullptr;
+    if (!h) {
+        log_.error("button call '" + std::string(class_operation) + "': '" + object->path() + "' has no " +
+                   (b ? "operation " + std::string(op) + " on " + std::string(cls) : "behaviour " + std::string(cls)));
+        return false;
+    }
+    (*h)(*b);
+    return true;
+}
+
+// ---------------------------------------------------------------- templates
+
+bool Engine::has_template(std::string_view name) const { return assets_.template_file(name) != nullptr; }
+
+ObjectRef Engine::spawn(const TemplateRef& tpl) { return spawn_at(tpl, nullptr, nullptr, nullptr); }
+
+ObjectRef Engine::spawn(const TemplateRef& tpl, Vec3 position, Vec3 euler) {
+    return spawn_at(tpl, &position, &euler, nullptr);
+}
+
+ObjectRef Engine::spawn(const TemplateRef& tpl, Vec3 position, Vec3 euler, Object* parent) {
+    return spawn_at(tpl, &position, &euler, parent);
+}
+
+ObjectRef Engine::spawn_at(const TemplateRef& tpl, const Vec3* position, const Vec3* euler, Object* parent) {
+    const AssetFile* file = assets_.template_file(tpl.name);
+    if (!file) return {};
+    if (parent && parent->destroyed_) return {};
+    Instantiated made = instantiate(*this, *file, false, parent);
+    if (!made.errors.empty()) {
+        for (auto& e : made.errors) log_.error(e);
+        return {};
+    }
+    Object* root = made.objects.front().get();
+    if (position) root->set_position(*position);
+    if (euler) root->set_euler(*euler);
+    for (const ObjectRef& r : made.objects) r->staged_ = false;
+    // The caller gets back an object whose on_create has already run.
+    for (const ObjectRef& r : made.objects)
+        if (Object* o = r.get()) run_created(*o);
+    return root->ref();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::load_scene(std::string_view name) { pending_scene_ = std::string(name); }
+
+void Engine::load_scene(int number) {
+    const auto& order = assets_.build_order();
+    if (number < 0 || static_cast<size_t>(number) >= order.size()) {
+        log_.error("scene number " + std::to_string(number) + " is not in the build (0 to " +
+                   std::to_string(static_cast<int>(order.size()) - 1) + ")");
+        return;
+    }
+    load_scene(order[static_cast<size_t>(number)]);
+}
+
+bool Engine::open_scene(const std::string& name) {
+    const AssetFile* file = assets_.scene(name);
+    if (!file) {
+        log_.error("scene '" + name + "' does not exist");
+        return false;
+    }
+    Instantiated made = instantiate(*this, *file, true, nullptr);
+    if (!made.errors.empty()) {
+        for (auto& e : made.errors) log_.error(e);
+        log_.error("scene '" + name + "' was not loaded; staying in '" + scene_name_ + "'");
+        return false;
+    }
+    // The old scene goes at once, whole, before the new one's objects are created.
+    for (const ObjectRef& r : std::vector<ObjectRef>(order_)) {
+        Object* o = r.get();
+        if (o && !o->staged_ && !o->kept_ && !o->parent()) destroy(o);
+    }
+    any_destroyed_ = true;
+    const auto delayed = std::move(delayed_destroys_);
+    delayed_destroys_.clear();
+    for (const auto& d : delayed)
+        if (d.object && d.object->kept_) delayed_destroys_.push_back(d);
+    flush_destroys();
+    scene_name_ = name;
+    scene_number_ = assets_.scene_number(name);
+    if (services_.events) services_.events->record("scene", "load", Json::array({name, scene_number_}));
+    for (const ObjectRef& r : made.objects)
+        if (Object* o = r.get()) o->staged_ = false;
+    for (const ObjectRef& r : made.objects)
+        if (Object* o = r.get()) run_created(*o);
+    return true;
+}
+
+void Engine::apply_scene_switch() {
+    if (!pending_scene_) return;
+    const std::string name = std::move(*pending_scene_);
+    pending_scene_.reset();
+    open_scene(name);
+}
+
+bool Engine::start(std::string_view scene) {
+    std::string name(scene);
+    if (name.empty()) {
+        if (assets_.build_order().empty()) {
+            log_.error("the build lists no scenes");
+            return false;
+        }
+        name = assets_.build_order().front();
+    }
+    return open_scene(name);
+}
+
+void Engine::ignore_layer_collision(int a, int b, bool ignore) { physics_->ignore_layer_collision(a, b, ignore); }
+
+void Engine::play_one_shot(Object& source, const std::string& clip) {
+    if (!services_.audio || clip.empty()) return;
+    const SoundSource s = source.sound.value_or(SoundSource{});
+    services_.audio->play(source.path(), clip, s.volume, s.pitch, false, true);
+}
+
+void Engine::play(Object& source, const std::string& clip) {
+    if (!services_.audio) return;
+    const SoundSource s = source.sound.value_or(SoundSource{});
+    const std::string& c = clip.empty() ? s.clip : clip;
+    if (c.empty()) return;
+    services_.audio->play(source.path(), c, s.volume, s.pitch, s.loop, false);
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::tick(double real_dt) {
+    if (!(real_dt >= 0)) real_dt = 0;
+    ++frame_;
+    real_time_ += real_dt;
+    const double scaled = real_dt * time_scale_;
+
+    run_pending_starts();
+
+    accumulator_ += scaled;
+    int steps = 0;
+    const double step = config_.physics_step;
+    while (accumulator_ + wait_slack >= step && steps < config_.max_physics_steps_per_frame) {
+        physics_step();
+        accumulator_ -= step;
+        ++steps;
+    }
+    if (accumulator_ > step) accumulator_ = std::fmod(accumulator_, step);
+    if (accumulator_ < 0) accumulator_ = 0;
+
+    frame_dt_ = static_cast<float>(scaled);
+    game_time_ += scaled;
+
+    for_each_live_behaviour([](Behaviour& b) {
+        if (b.started_) b.on_frame();
+    });
+    run_routines();
+    for_each_live_behaviour([](Behaviour& b) {
+        if (b.started_) b.on_late_frame();
+    });
+    flush_destroys();
+    apply_scene_switch();
+    if (services_.http) services_.http->poll();
+    input_.end_frame();
+}
+
+}  // namespace pursuit

@@ -1,0 +1,200 @@
+#pragma once
+// The engine: owns the objects of the running scene, the frame loop, time,
+// messages, routines, templates, scenes and the facilities behind them.
+//
+// One frame (tick):
+//   1) input of this frame
+//   2) pending on_start
+//   3) zero or more fixed physics steps of 0.02 s game time, each: pending
+//      on_start, on_physics_step for all, the physics step, its trigger and
+//      collision events, its destroys
+//   4) on_frame for all   5) routines that are due   6) on_late_frame
+//   7) destroys           8) a pending scene switch
+// Objects spawned during a pass are not visited by that pass.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/random.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/reflect/reflect.hpp"
+
+namespace pursuit {
+
+class AssetSet;
+class PhysicsWorld;
+class Input;
+class SettingsStore;
+struct Services;
+struct ContactEvent;
+
+struct EngineConfig {
+    float physics_step = 0.02f;
+    // A long frame runs at most this many steps; the rest of its time is dropped
+    // so a slow device does not fall ever further behind.
+    int max_physics_steps_per_frame = 8;
+    uint64_t seed = 1;
+};
+
+class Engine {
+public:
+    Engine(const Registry& registry, const AssetSet& assets, Services& services, Input& input,
+           EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- the loop ----
+    // Opens the first scene at once (scene 0 of the build when `scene` is empty).
+    bool start(std::string_view scene = {});
+    void tick(double real_dt);
+
+    // ---- objects ----
+    ObjectRef create_object(std::string name, Object* parent = nullptr);
+    // The first active object of exactly this name, or empty.
+    ObjectRef find(std::string_view name) const;
+    // By path as the dump shows it ("Canvas/Button_Play"), or by name; first live match.
+    ObjectRef find_path(std::string_view path) const;
+    ObjectRef find_with_tag(std::string_view tag) const;
+    std::vector<ObjectRef> find_all_with_tag(std::string_view tag) const;
+    void destroy(Object* object);
+    void destroy(ObjectRef object) { destroy(object.get()); }
+    // Destroys after `seconds` of game time.
+    void destroy_after(ObjectRef object, float seconds);
+    // The object (and its children) survives scene switches.
+    void keep_across_scenes(Object& object);
+    // Every live object in creation order (what the dump lists).
+    std::vector<ObjectRef> objects() const;
+    Object* resolve(uint32_t index, uint32_t generation) const;
+
+    // ---- templates ----
+    ObjectRef spawn(const TemplateRef& tpl);
+    ObjectRef spawn(const TemplateRef& tpl, Vec3 position, Vec3 euler);
+    ObjectRef spawn(const TemplateRef& tpl, Vec3 position, Vec3 euler, Object* parent);
+    bool has_template(std::string_view name) const;
+
+    // ---- messages and operations ----
+    // Calls the handler of that name on every behaviour of the object; a missing
+    // object or handler is silently nothing. Returns how many handlers ran.
+    int send(Object* object, std::string_view message);
+    int send(ObjectRef object, std::string_view message) { return send(object.get(), message); }
+    // Like send to the object found by name.
+    int send_to(std::string_view object_name, std::string_view message) { return send(find(object_name), message); }
+    // For messages that must be heard: logs an error when nothing received it.
+    int send_required(Object* object, std::string_view message);
+    int send_required(ObjectRef object, std::string_view message) { return send_required(object.get(), message); }
+    // A button operation "Class.Operation" on one object. False (with a logged
+    // error) when that object has no such behaviour or operation.
+    bool call(Object* object, std::string_view class_operation);
+
+    // ---- routines ----
+    void start_routine(Behaviour& owner, Routine routine);
+    size_t routine_count() const { return routines_.size(); }
+
+    // ---- scenes ----
+    // Applied at the end of the frame. An unknown name, or a scene with errors,
+    // leaves the current scene in place and says why in the log.
+    void load_scene(std::string_view name);
+    void load_scene(int number);
+    const std::string& scene_name() const { return scene_name_; }
+    int scene_number() const { return scene_number_; }
+
+    // ---- time ----
+    float time_scale() const { return time_scale_; }
+    void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+    // Seconds since the previous frame, scaled; inside a physics step, the step's length.
+    float delta_time() const { return in_physics_ ? config_.physics_step : frame_dt_; }
+    float fixed_delta_time() const { return config_.physics_step; }
+    double game_time() const { return game_time_; }
+    double real_time() const { return real_time_; }
+    uint64_t frame_count() const { return frame_; }
+
+    // ---- facilities ----
+    Random& random() { return random_; }
+    Log& log() { return log_; }
+    const Log& log() const { return log_; }
+    Input& input() { return input_; }
+    Services& services() { return services_; }
+    SettingsStore& store();
+    PhysicsWorld& physics() { return *physics_; }
+    const Registry& registry() const { return registry_; }
+    const AssetSet& assets() const { return assets_; }
+    void ignore_layer_collision(int a, int b, bool ignore = true);
+    // Plays a clip over the object's sound source without cutting what it plays.
+    void play_one_shot(Object& source, const std::string& clip);
+    // Plays the source's own clip (or `clip`), replacing what it played.
+    void play(Object& source, const std::string& clip = {});
+
+private:
+    friend class Object;
+    friend class Instantiator;
+
+    struct Slot {
+        std::unique_ptr<Object> object;
+        uint32_t generation = 1;
+    };
+    struct RoutineSlot {
+        ObjectRef owner;
+        Routine::Handle handle;
+        double wake_time = 0;
+        uint64_t wake_frame = 0;
+    };
+    struct DelayedDestroy {
+        ObjectRef object;
+        double at;
+    };
+
+    Object* make_object(std::string name, Object* parent);
+    ObjectRef spawn_at(const TemplateRef& tpl, const Vec3* position, const Vec3* euler, Object* parent);
+    void run_created(Object& object);
+    void run_pending_starts();
+    template <class Hook>
+    void for_each_live_behaviour(Hook&& hook);
+    void physics_step();
+    void deliver(const ContactEvent& e);
+    void run_routines();
+    void schedule(ObjectRef owner, Routine::Handle h);
+    void flush_destroys();
+    void remove_now(Object* object);
+    void apply_scene_switch();
+    bool open_scene(const std::string& name);
+    void on_activated(Object& object);
+    bool live(const Object& o) const { return !o.destroyed_ && !o.staged_ && o.active(); }
+
+    const Registry& registry_;
+    const AssetSet& assets_;
+    Services& services_;
+    Input& input_;
+    EngineConfig config_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    Random random_;
+    Log log_;
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_slots_;
+    std::vector<ObjectRef> order_;  // creation order
+    bool any_destroyed_ = false;
+    std::vector<RoutineSlot> routines_;
+    std::vector<DelayedDestroy> delayed_destroys_;
+    int message_depth_ = 0;
+
+    std::string scene_name_;
+    int scene_number_ = -1;
+    std::optional<std::string> pending_scene_;
+
+    float time_scale_ = 1;
+    float frame_dt_ = 0;
+    bool in_physics_ = false;
+    double accumulator_ = 0;
+    double game_time_ = 0;
+    double real_time_ = 0;
+    uint64_t frame_ = 0;
+};
+
+}  // namespace pursuit

@@ -1,0 +1,40 @@
+#pragma once
+// Vectors and rotations for a left-handed, y-up world: z forward along the road,
+// x across the lanes. Euler angles are degrees, applied z, then x, then y.
+#include <cmath>
+
+namespace pursuit {
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    constexpr Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr Vec3 operator-() const { return {-x, -y, -z}; }
+    Vec3& operator+=(Vec3 o) { x += o.x; y += o.y; z += o.z; return *this; }
+    Vec3& operator-=(Vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    constexpr bool operator==(const Vec3&) const = default;
+    float length() const { return std::sqrt(x * x + y * y + z * z); }
+};
+
+constexpr Vec3 scale_each(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+float distance(Vec3 a, Vec3 b);
+
+struct Quat {
+    float w = 1, x = 0, y = 0, z = 0;
+    static Quat from_euler(Vec3 degrees);
+    Vec3 to_euler() const;  // degrees, each in [0, 360)
+    Quat operator*(Quat o) const;
+    Vec3 rotate(Vec3 v) const;
+    Quat inverse() const { return {w, -x, -y, -z}; }
+    Quat normalized() const;
+};
+
+// lerp(a, b, t) = a + (b - a) * t with t limited to 0..1.
+float lerp(float a, float b, float t);
+// The angle a moved toward b along the shorter way round, degrees.
+float lerp_angle(float a, float b, float t);
+
+}  // namespace pursuit

@@ -1,0 +1,120 @@
+#pragma once
+// Scene objects and the handles that refer to them.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/components.hpp"
+#include "platform/core/math.hpp"
+#include "platform/core/object_ref.hpp"
+
+namespace pursuit {
+
+class Engine;
+class Object;
+class Behaviour;
+
+class Object {
+public:
+    Object(Engine& engine, ObjectRef self, std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    Engine& engine() const { return *engine_; }
+    ObjectRef ref() const { return self_; }
+
+    std::string name;
+    std::string tag;
+    int layer = 0;
+
+    // Active flag of this object alone; the object takes part only when it and
+    // every ancestor are active.
+    bool active_self() const { return active_; }
+    bool active() const;
+    void set_active(bool on);
+
+    // Marked for destruction: receives no hooks or messages any more; removed at
+    // the end of the current physics step or frame.
+    bool destroyed() const { return destroyed_; }
+
+    // Local transform.
+    Vec3 local_position{};
+    Vec3 local_euler{};
+    Vec3 local_scale{1, 1, 1};
+
+    // World transform, following the parent chain.
+    Vec3 position() const;
+    void set_position(Vec3 world);
+    Quat rotation() const;
+    void set_rotation(Quat world);
+    Vec3 euler() const { return rotation().to_euler(); }
+    void set_euler(Vec3 world_degrees) { set_rotation(Quat::from_euler(world_degrees)); }
+    Vec3 lossy_scale() const;
+    Vec3 forward() const { return rotation().rotate({0, 0, 1}); }
+    Vec3 right() const { return rotation().rotate({1, 0, 0}); }
+    Vec3 up() const { return rotation().rotate({0, 1, 0}); }
+    Vec3 transform_point(Vec3 local) const;
+    Vec3 inverse_transform_point(Vec3 world) const;
+
+    // Hierarchy.
+    Object* parent() const { return parent_.get(); }
+    ObjectRef parent_ref() const { return parent_; }
+    // Keeps the world pose when `keep_world` (the usual re-parenting).
+    void set_parent(Object* parent, bool keep_world = true);
+    const std::vector<ObjectRef>& children() const { return children_; }
+    Object* root();
+    // A direct or deeper child by path "A/B/C", relative to this object.
+    Object* find_child(std::string_view path) const;
+    // "Root/Child/Grandchild" as the dump shows it.
+    std::string path() const;
+
+    // Behaviours, in the order they were added.
+    const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+    template <class T>
+    T* get() const {
+        for (auto& b : behaviours_)
+            if (auto* t = dynamic_cast<T*>(b.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* get_in_parents() const {
+        for (const Object* o = this; o; o = o->parent())
+            if (auto* t = o->get<T>()) return t;
+        return nullptr;
+    }
+    Behaviour* behaviour(std::string_view class_name) const;
+    Behaviour& add_behaviour(std::unique_ptr<Behaviour> b);
+
+    // Engine components.
+    std::optional<Collider> collider;
+    std::optional<Body> body;
+    std::optional<TextLabel> text;
+    std::optional<Button> button;
+    std::optional<Picture> picture;
+    std::optional<Model> model;
+    std::optional<SoundSource> sound;
+    std::optional<Animator> animator;
+
+    bool kept() const { return kept_; }
+
+private:
+    friend class Engine;
+    friend class Instantiator;
+    Engine* engine_;
+    ObjectRef self_;
+    ObjectRef parent_;
+    std::vector<ObjectRef> children_;
+    std::vector<std::unique_ptr<Behaviour>> behaviours_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    bool kept_ = false;
+    // Instantiated but not yet part of the world: a scene being loaded is hidden
+    // until the whole file instantiated cleanly.
+    bool staged_ = false;
+};
+
+}  // namespace pursuit

@@ -1,0 +1,142 @@
+// Objects: transforms, hierarchy, activation, behaviours.
+#include <algorithm>
+
+#include "platform/core/engine.hpp"
+
+namespace pursuit {
+
+Object* ObjectRef::get() const { return engine_ ? engine_->resolve(index_, generation_) : nullptr; }
+
+Object::Object(Engine& engine, ObjectRef self, std::string n) : name(std::move(n)), engine_(&engine), self_(self) {}
+
+Object::~Object() = default;
+
+bool Object::active() const {
+    for (const Object* o = this; o; o = o->parent())
+        if (!o->active_) return false;
+    return true;
+}
+
+void Object::set_active(bool on) {
+    if (active_ == on) return;
+    const bool was = active();
+    active_ = on;
+    if (!was && active()) engine_->on_activated(*this);
+}
+
+Quat Object::rotation() const {
+    Quat q = Quat::from_euler(local_euler);
+    for (const Object* p = parent(); p; p = p->parent()) q = Quat::from_euler(p->local_euler) * q;
+    return q;
+}
+
+Vec3 Object::lossy_scale() const {
+    Vec3 s = local_scale;
+    for (const Object* p = parent(); p; p = p->parent()) s = scale_each(s, p->local_scale);
+    return s;
+}
+
+Vec3 Object::transform_point(Vec3 local) const {
+    Vec3 p = local;
+    for (const Object* o = this; o; o = o->parent())
+        p = o->local_position + Quat::from_euler(o->local_euler).rotate(scale_each(p, o->local_scale));
+    return p;
+}
+
+Vec3 Object::inverse_transform_point(Vec3 world) const {
+    const Vec3 base = parent() ? parent()->inverse_transform_point(world) : world;
+    const Vec3 p = Quat::from_euler(local_euler).inverse().rotate(base - local_position);
+    auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+    return {div(p.x, local_scale.x), div(p.y, local_scale.y), div(p.z, local_scale.z)};
+}
+
+Vec3 Object::position() const { return parent() ? parent()->transform_point(local_position) : local_position; }
+
+void Object::set_position(Vec3 world) {
+    local_position = parent() ? parent()->inverse_transform_point(world) : world;
+}
+
+void Object::set_rotation(Quat world) {
+    const Quat local = parent() ? parent()->rotation().inverse() * world : world;
+    local_euler = local.to_euler();
+}
+
+void Object::set_parent(Object* new_parent, bool keep_world) {
+    if (new_parent == parent()) return;
+    for (Object* p = new_parent; p; p = p->parent())
+        if (p == this) return;  // would make a loop
+    const Vec3 pos = position();
+    const Quat rot = rotation();
+    const Vec3 scale = lossy_scale();
+    if (Object* old = parent()) std::erase(old->children_, self_);
+    parent_ = new_parent ? new_parent->ref() : ObjectRef{};
+    if (new_parent) new_parent->children_.push_back(self_);
+    if (keep_world) {
+        set_position(pos);
+        set_rotation(rot);
+        const Vec3 ps = new_parent ? new_parent->lossy_scale() : Vec3{1, 1, 1};
+        auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+        local_scale = {div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)};
+    }
+}
+
+Object* Object::root() {
+    Object* o = this;
+    while (o->parent()) o = o->parent();
+    return o;
+}
+
+Object* Object::find_child(std::string_view path) const {
+    const Object* at = this;
+    while (!path.empty() && at) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Object* next = nullptr;
+        for (const ObjectRef& c : at->children_) {
+            const Object* child = c.get();
+            if (child && !child->destroyed_ && child->name == part) {
+                next = child;
+                break;
+            }
+        }
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Object*>(at);
+}
+
+std::string Object::path() const {
+    std::string p = name;
+    for (const Object* o = parent(); o; o = o->parent()) p = o->name + "/" + p;
+    return p;
+}
+
+Behaviour* Object::behaviour(std::string_view class_name) const {
+    for (auto& b : behaviours_)
+        if (b->class_info() && b->class_info()->name == class_name) return b.get();
+    return nullptr;
+}
+
+Behaviour& Object::add_behaviour(std::unique_ptr<Behaviour> b) {
+    b->object_ = this;
+    b->engine_ = engine_;
+    if (!b->info_) b->info_ = engine_->registry().find(typeid(*b));
+    behaviours_.push_back(std::move(b));
+    Behaviour& added = *behaviours_.back();
+    // Added to an object already in play: created at once, as the object was.
+    if (!staged_ && !destroyed_ && active()) {
+        added.created_ = true;
+        added.on_create();
+    }
+    return added;
+}
+
+const std::string& Behaviour::class_name() const {
+    static const std::string unnamed = "(unregistered)";
+    return info_ ? info_->name : unnamed;
+}
+
+void Behaviour::start_routine(Routine routine) { engine_->start_routine(*this, std::move(routine)); }
+
+}  // namespace pursuit
+

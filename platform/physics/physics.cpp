@@ -1,0 +1,438 @@
+#include "platform/physics/physics.hpp"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+#include <unordered_map>
+
+#include "platform/core/engine.hpp"
+
+namespace pursuit {
+namespace {
+
+constexpr float deg_to_rad = std::numbers::pi_v<float> / 180.0f;
+// A move longer than this in one step is a teleport (a respawn, a placement),
+// not motion to sweep through traffic.
+constexpr float teleport_distance = 20.0f;
+constexpr float pose_epsilon = 1e-4f;
+
+uint64_t key_of(const ObjectRef& r) { return (static_cast<uint64_t>(r.index()) << 32) | r.generation(); }
+
+// Our yaw turns +z toward +x; in Box2D's (x, y) = our (x, z) that is clockwise.
+float b2_angle(float yaw_degrees) { return -yaw_degrees * deg_to_rad; }
+float yaw_of(float b2_angle_rad) { return -b2_angle_rad / deg_to_rad; }
+
+float yaw(const Object& o) { return o.euler().y; }
+
+// The shape of a collider as seen from the body it belongs to.
+struct ShapeKey {
+    float cx, cz, hx, hz, angle;
+    bool trigger;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+bool near(const ShapeKey& a, const ShapeKey& b) {
+    return a.trigger == b.trigger && std::fabs(a.cx - b.cx) < pose_epsilon && std::fabs(a.cz - b.cz) < pose_epsilon &&
+           std::fabs(a.hx - b.hx) < pose_epsilon && std::fabs(a.hz - b.hz) < pose_epsilon &&
+           std::fabs(a.angle - b.angle) < pose_epsilon;
+}
+
+// What a fixture carries back to us.
+struct FixtureTag {
+    ObjectRef collider;
+    int layer = 0;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
+    struct BodyRec {
+        ObjectRef owner;
+        b2Body* body = nullptr;
+        bool dynamic = false;
+        float x = 0, z = 0, yaw = 0;  // the pose written after the last step
+        bool seen = false;
+    };
+    struct FixtureRec {
+        ObjectRef collider;
+        uint64_t body_key = 0;
+        b2Fixture* fixture = nullptr;
+        ShapeKey shape{};
+        int layer = 0;
+        bool seen = false;
+    };
+    struct PairKey {
+        uint64_t a, b;
+        auto operator<=>(const PairKey&) const = default;
+    };
+    struct Touch {
+        ObjectRef a, b;
+        int count = 0;  // fixtures pairs touching (a collider may have one fixture, bodies several)
+    };
+
+    Engine& engine;
+    b2World world{b2Vec2(0, 0)};
+    std::unordered_map<uint64_t, BodyRec> bodies;
+    std::unordered_map<uint64_t, FixtureRec> fixtures;
+    std::map<PairKey, Touch> triggers;  // ordered, so stays come out the same every run
+    std::vector<ContactEvent> events;
+    uint32_t ignore[32]{};  // bit b of ignore[a]: layers a and b do not meet
+    bool filters_dirty = false;
+
+    explicit Impl(Engine& e) : engine(e) {
+        world.SetContactListener(this);
+        world.SetContactFilter(this);
+    }
+
+    static FixtureTag& tag_of(b2Fixture* f) { return *reinterpret_cast<FixtureTag*>(f->GetUserData().pointer); }
+    static ObjectRef collider_of(b2Fixture* f) { return tag_of(f).collider; }
+
+    // Layers are checked here rather than with Box2D's 16 category bits, so all
+    // 32 layers can be paired off.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+        return !(ignore[tag_of(a).layer] & (1u << tag_of(b).layer));
+    }
+
+    // The nearest object up the chain (itself included) that carries a Body.
+    static Object* body_owner(Object& o) {
+        for (Object* p = &o; p; p = p->parent())
+            if (p->body) return p;
+        return nullptr;
+    }
+
+    BodyRec& ensure_body(Object& owner, bool dynamic) {
+        const uint64_t k = key_of(owner.ref());
+        auto it = bodies.find(k);
+        if (it != bodies.end() && it->second.dynamic != dynamic) {
+            drop_body(k);
+            it = bodies.end();
+        }
+        if (it == bodies.end()) {
+            BodyRec rec;
+            rec.owner = owner.ref();
+            rec.dynamic = dynamic;
+            const Vec3 p = owner.position();
+            rec.x = p.x;
+            rec.z = p.z;
+            rec.yaw = yaw(owner);
+            b2BodyDef def;
+            def.type = dynamic ? b2_dynamicBody : b2_staticBody;
+            def.position.Set(rec.x, rec.z);
+            def.angle = b2_angle(rec.yaw);
+            def.bullet = dynamic && owner.body->fast;
+            def.fixedRotation = false;
+            rec.body = world.CreateBody(&def);
+            it = bodies.emplace(k, rec).first;
+        }
+        it->second.seen = true;
+        return it->second;
+    }
+
+    void drop_fixture(uint64_t k) {
+        auto it = fixtures.find(k);
+        if (it == fixtures.end()) return;
+        auto b = bodies.find(it->second.body_key);
+        if (b != bodies.end() && it->second.fixture) {
+            delete &tag_of(it->second.fixture);
+            b->second.body->DestroyFixture(it->second.fixture);
+        }
+        fixtures.erase(it);
+    }
+
+    void drop_body(uint64_t k) {
+        auto it = bodies.find(k);
+        if (it == bodies.end()) return;
+        for (auto f = fixtures.begin(); f != fixtures.end();) {
+            if (f->second.body_key == k) {
+                delete &tag_of(f->second.fixture);
+                f = fixtures.erase(f);
+            } else {
+                ++f;
+            }
+        }
+        world.DestroyBody(it->second.body);  // its fixtures go with it
+        bodies.erase(it);
+    }
+
+    // ---- keeping Box2D in line with the objects ----
+
+    void sync(float dt) {
+        for (auto& [k, b] : bodies) b.seen = false;
+        for (auto& [k, f] : fixtures) f.seen = false;
+        // Suppress events while fixtures are rebuilt: only the step's contacts count.
+        listening = false;
+        for (const ObjectRef& r : engine.objects()) {
+            Object& o = *r;
+            if (!o.collider || o.destroyed() || !o.active()) continue;
+            Object* owner = body_owner(o);
+            BodyRec& body = owner ? ensure_body(*owner, true) : ensure_body(o, false);
+            Object& body_obj = owner ? *owner : o;
+            // The collider's box in the body's frame.
+            const Vec3 centre_world = o.transform_point(o.collider->center);
+            const Vec3 local = body_obj.inverse_transform_point(centre_world);
+            const Vec3 bs = body_obj.lossy_scale();
+            const Vec3 s = o.lossy_scale();
+            ShapeKey shape{local.x * bs.x, local.z * bs.z, std::fabs(o.collider->size.x * s.x) * 0.5f,
+                           std::fabs(o.collider->size.z * s.z) * 0.5f, b2_angle(yaw(o) - yaw(body_obj)),
+                           o.collider->trigger};
+            shape.hx = std::max(shape.hx, 0.005f);
+            shape.hz = std::max(shape.hz, 0.005f);
+            const uint64_t fk = key_of(o.ref());
+            auto it = fixtures.find(fk);
+            if (it != fixtures.end() &&
+                (it->second.body_key != key_of(body.owner) || !near(it->second.shape, shape))) {
+                drop_fixture(fk);
+                it = fixtures.end();
+            }
+            if (it == fixtures.end()) {
+                b2PolygonShape box;
+                box.SetAsBox(shape.hx, shape.hz, b2Vec2(shape.cx, shape.cz), shape.angle);
+                b2FixtureDef def;
+                def.shape = &box;
+                def.isSensor = shape.trigger;
+                def.friction = 0.3f;
+                def.restitution = 0.0f;
+                def.density = 1.0f;
+                def.userData.pointer = reinterpret_cast<uintptr_t>(new FixtureTag{o.ref(), o.layer});
+                FixtureRec rec;
+                rec.collider = o.ref();
+                rec.body_key = key_of(body.owner);
+                rec.fixture = body.body->CreateFixture(&def);
+                rec.shape = shape;
+                rec.layer = o.layer;
+                it = fixtures.emplace(fk, rec).first;
+                if (body.dynamic) set_mass(body);
+            } else if (it->second.layer != o.layer) {
+                it->second.layer = o.layer;
+                tag_of(it->second.fixture).layer = o.layer;
+                it->second.fixture->Refilter();
+            }
+            it->second.seen = true;
+        }
+        // Colliders that went away, were switched off or lost their component.
+        std::vector<uint64_t> stale;
+        for (auto& [k, f] : fixtures)
+            if (!f.seen) stale.push_back(k);
+        for (uint64_t k : stale) {
+            const uint64_t bk = fixtures[k].body_key;
+            end_triggers_of(fixtures[k].collider);
+            drop_fixture(k);
+            auto b = bodies.find(bk);
+            if (b != bodies.end() && b->second.dynamic) set_mass(b->second);
+        }
+        stale.clear();
+        for (auto& [k, b] : bodies)
+            if (!b.seen) stale.push_back(k);
+        for (uint64_t k : stale) drop_body(k);
+        if (filters_dirty) {
+            for (auto& [k, f] : fixtures) f.fixture->Refilter();
+            filters_dirty = false;
+        }
+        // Motion written by behaviours since the last step becomes velocity.
+        for (auto& [k, b] : bodies) {
+            Object* o = b.owner.get();
+            if (!o) continue;
+            const Vec3 p = o->position();
+            const float y = yaw(*o);
+            if (!b.dynamic) {
+                if (std::fabs(p.x - b.x) > pose_epsilon || std::fabs(p.z - b.z) > pose_epsilon ||
+                    std::fabs(y - b.yaw) > pose_epsilon) {
+                    b.body->SetTransform(b2Vec2(p.x, p.z), b2_angle(y));
+                    b.x = p.x;
+                    b.z = p.z;
+                    b.yaw = y;
+                }
+                continue;
+            }
+            const float dx = p.x - b.x, dz = p.z - b.z;
+            float dyaw = std::fmod(y - b.yaw, 360.0f);
+            if (dyaw > 180) dyaw -= 360;
+            if (dyaw < -180) dyaw += 360;
+            if (std::hypot(dx, dz) > teleport_distance) {
+                b.body->SetTransform(b2Vec2(p.x, p.z), b2_angle(y));
+                b.body->SetLinearVelocity(b2Vec2(0, 0));
+                b.body->SetAngularVelocity(0);
+            } else {
+                b.body->SetTransform(b2Vec2(b.x, b.z), b2_angle(b.yaw));
+                b.body->SetLinearVelocity(b2Vec2(dx / dt, dz / dt));
+                b.body->SetAngularVelocity(-dyaw * deg_to_rad / dt);
+            }
+            b.body->SetAwake(true);
+            b.x = p.x;  // what the behaviour asked for; compared after the step
+            b.z = p.z;
+            b.yaw = y;
+        }
+        listening = true;
+    }
+
+    void set_mass(BodyRec& b) {
+        Object* o = b.owner.get();
+        if (!o || !o->body) return;
+        b.body->ResetMassData();
+        b2MassData md;
+        b.body->GetMassData(&md);
+        const float want = std::max(o->body->mass, 0.001f);
+        if (md.mass > 0) {
+            md.I *= want / md.mass;
+            md.mass = want;
+            b.body->SetMassData(&md);
+        }
+    }
+
+    void write_back() {
+        for (auto& [k, b] : bodies) {
+            if (!b.dynamic) continue;
+            Object* o = b.owner.get();
+            if (!o) continue;
+            const b2Vec2 p = b.body->GetPosition();
+            const float y = yaw_of(b.body->GetAngle());
+            float dyaw = std::fmod(y - b.yaw, 360.0f);
+            if (dyaw > 180) dyaw -= 360;
+            if (dyaw < -180) dyaw += 360;
+            // Only a pose the contacts changed is written, so free motion keeps the
+            // exact values the behaviour wrote.
+            if (std::fabs(p.x - b.x) > pose_epsilon || std::fabs(p.y - b.z) > pose_epsilon) {
+                const Vec3 cur = o->position();
+                o->set_position({p.x, cur.y, p.y});
+                b.x = p.x;
+                b.z = p.y;
+            }
+            if (std::fabs(dyaw) > 0.01f) {
+                Vec3 e = o->euler();
+                e.y = y;
+                o->set_euler(e);
+                b.yaw = yaw(*o);
+            }
+            b.body->SetLinearVelocity(b2Vec2(0, 0));
+            b.body->SetAngularVelocity(0);
+        }
+    }
+
+    // ---- contact events ----
+
+    bool listening = true;
+
+    void BeginContact(b2Contact* c) override {
+        if (!listening) return;
+        b2Fixture* fa = c->GetFixtureA();
+        b2Fixture* fb = c->GetFixtureB();
+        ObjectRef a = collider_of(fa), b = collider_of(fb);
+        if (fa->IsSensor() || fb->IsSensor()) {
+            if (key_of(b) < key_of(a)) std::swap(a, b);
+            Touch& t = triggers[{key_of(a), key_of(b)}];
+            if (t.count++ == 0) {
+                t.a = a;
+                t.b = b;
+                push(ContactEvent::Kind::trigger_enter, a, b, {});
+            }
+            return;
+        }
+        b2WorldManifold m;
+        c->GetWorldManifold(&m);
+        const int n = c->GetManifold()->pointCount;
+        Vec3 point{};
+        if (n > 0) point = {m.points[0].x, 0, m.points[0].y};
+        push(ContactEvent::Kind::collision_begin, a, b, point);
+    }
+
+    void EndContact(b2Contact* c) override {
+        b2Fixture* fa = c->GetFixtureA();
+        b2Fixture* fb = c->GetFixtureB();
+        if (!(fa->IsSensor() || fb->IsSensor())) return;
+        ObjectRef a = collider_of(fa), b = collider_of(fb);
+        if (key_of(b) < key_of(a)) std::swap(a, b);
+        auto it = triggers.find({key_of(a), key_of(b)});
+        if (it == triggers.end()) return;
+        if (--it->second.count <= 0) {
+            if (listening) push(ContactEvent::Kind::trigger_leave, a, b, {});
+            triggers.erase(it);
+        }
+    }
+
+    // A collider that was switched off or removed leaves its triggers without a
+    // leave event, as an object that is gone cannot be told anything.
+    void end_triggers_of(const ObjectRef& r) {
+        const uint64_t k = key_of(r);
+        for (auto it = triggers.begin(); it != triggers.end();) {
+            if (it->first.a == k || it->first.b == k) {
+                it = triggers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    ObjectRef owner_of(const ObjectRef& collider) {
+        auto f = fixtures.find(key_of(collider));
+        if (f == fixtures.end()) return collider;
+        auto b = bodies.find(f->second.body_key);
+        return b == bodies.end() ? collider : b->second.owner;
+    }
+
+    void push(ContactEvent::Kind kind, const ObjectRef& a, const ObjectRef& b, Vec3 point) {
+        ContactEvent e{kind, a, b, owner_of(a), owner_of(b), point};
+        if (Object* ao = a.get()) point.y = ao->position().y;
+        e.point = point;
+        events.push_back(e);
+    }
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& [k, f] : impl_->fixtures) delete &Impl::tag_of(f.fixture);
+    impl_->fixtures.clear();
+}
+
+std::vector<ContactEvent> PhysicsWorld::step(float dt) {
+    Impl& p = *impl_;
+    p.events.clear();
+    p.sync(dt);
+    p.world.Step(dt, 8, 3);
+    p.write_back();
+    // Every touching trigger pair gets a stay event in every step, enter included.
+    for (auto& [key, t] : p.triggers) {
+        if (t.a && t.b) p.push(ContactEvent::Kind::trigger_stay, t.a, t.b, {});
+    }
+    return std::move(p.events);
+}
+
+void PhysicsWorld::forget(const Object& object) {
+    Impl& p = *impl_;
+    const uint64_t k = key_of(object.ref());
+    p.listening = false;
+    p.end_triggers_of(object.ref());
+    if (p.fixtures.count(k)) {
+        const uint64_t bk = p.fixtures[k].body_key;
+        p.drop_fixture(k);
+        if (bk == k) p.drop_body(bk);
+    }
+    if (p.bodies.count(k)) p.drop_body(k);
+    p.listening = true;
+}
+
+void PhysicsWorld::ignore_layer_collision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    Impl& p = *impl_;
+    if (ignore) {
+        p.ignore[a] |= 1u << b;
+        p.ignore[b] |= 1u << a;
+    } else {
+        p.ignore[a] &= ~(1u << b);
+        p.ignore[b] &= ~(1u << a);
+    }
+    p.filters_dirty = true;
+}
+
+bool PhysicsWorld::layers_collide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return !(impl_->ignore[a] & (1u << b));
+}
+
+size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
+
+}  // namespace pursuit

@@ -1,0 +1,49 @@
+#pragma once
+// Physics on Box2D. The road is a plane: Box2D's (x, y) is our (x, z) and every
+// collider is a box whose height is ignored. Objects with a Body are dynamic;
+// colliders without a body of their own or of an ancestor are static. Behaviours
+// move objects by writing transforms; each step turns that motion into body
+// velocity, lets Box2D resolve contacts, and writes the resolved pose back.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.hpp"
+#include "platform/core/object.hpp"
+
+namespace pursuit {
+
+class Engine;
+
+struct ContactEvent {
+    enum class Kind { trigger_enter, trigger_stay, trigger_leave, collision_begin };
+    Kind kind;
+    ObjectRef a;  // collider objects of the two sides
+    ObjectRef b;
+    ObjectRef a_body;  // the objects whose bodies the colliders belong to
+    ObjectRef b_body;
+    Vec3 point{};  // first contact point of a collision
+};
+
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Brings bodies and fixtures in line with the objects, steps, writes poses
+    // back and returns this step's events (stays for every touching trigger pair).
+    std::vector<ContactEvent> step(float dt);
+    // Drops the bodies of an object that is being removed (no events follow).
+    void forget(const Object& object);
+    void ignore_layer_collision(int a, int b, bool ignore);
+    bool layers_collide(int a, int b) const;
+    size_t body_count() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pursuit

@@ -1,0 +1,244 @@
+// A settings file we cannot read must be kept, byte for byte, under a new name,
+// and the game must carry on with a fresh store that really is on disk.
+#include "store_test_support.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <regex>
+
+namespace pursuit::test {
+namespace {
+
+const std::string file_name = "settings.db";
+
+std::string utc_stamp(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+bool is_companion(const std::string& name) {
+    for (const char* s : {"-wal", "-shm", "-journal"})
+        if (name.size() > std::strlen(s) && name.compare(name.size() - std::strlen(s), std::string::npos, s) == 0)
+            return true;
+    return false;
+}
+
+// The moved-aside main files in `dir`, sorted by name.
+std::vector<fs::path> moved_aside(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(file_name + ".corrupt-", 0) == 0 && !is_companion(name)) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string garbage(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// A genuine store with enough rows to span many pages, as bytes.
+std::string real_store_bytes(const fs::path& scratch) {
+    {
+        auto store = open_sqlite_store(scratch, nullptr);
+        StoreEntries rows;
+        for (int i = 0; i < 3000; ++i) rows.emplace_back("best_lap.track" + std::to_string(i), i);
+        store->set_many(rows);
+    }
+    return read_bytes(scratch);  // closing checkpointed everything into the main file
+}
+
+std::string database_bytes(const fs::path& scratch, const std::string& sql) {
+    {
+        RawDb raw(scratch);
+        if (auto err = raw.exec(sql); !err.empty()) throw std::runtime_error(err);
+    }
+    return read_bytes(scratch);
+}
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path path = dir / file_name;
+};
+
+struct BadFile {
+    const char* name;
+    std::function<std::string(const fs::path& scratch)> bytes;
+};
+
+TEST_F(RecoveryTest, UnreadableFilesAreMovedAsideAndReplacedByAnEmptyStore) {
+    constexpr size_t page = 4096;
+    const BadFile cases[] = {
+        {"random bytes", [](const fs::path&) { return garbage(8192, 7); }},
+        {"a few random bytes", [](const fs::path&) { return garbage(37, 8); }},
+        {"text file", [](const fs::path&) { return std::string("volume=7\nmusic=on\n"); }},
+        {"truncated mid-page", [](const fs::path& s) { auto b = real_store_bytes(s); return b.substr(0, b.size() / 2 + 100); }},
+        {"truncated at a page boundary", [](const fs::path& s) { return real_store_bytes(s).substr(0, 3 * page); }},
+        {"header only", [](const fs::path& s) { return real_store_bytes(s).substr(0, 100); }},
+        {"page overwritten",
+         [](const fs::path& s) {
+             auto b = real_store_bytes(s);
+             b.replace(5 * page, page, garbage(page, 9));
+             return b;
+         }},
+        {"settings table of another shape",
+         [](const fs::path& s) {
+             return database_bytes(s, "CREATE TABLE settings(id INTEGER PRIMARY KEY, name TEXT, data BLOB);"
+                                      "INSERT INTO settings(name, data) VALUES('x', x'00ff')");
+         }},
+        {"settings value stored as text",
+         [](const fs::path& s) {
+             return database_bytes(s, "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);"
+                                      "INSERT INTO settings VALUES('volume', 'loud')");
+         }},
+        {"settings key not unique",
+         [](const fs::path& s) { return database_bytes(s, "CREATE TABLE settings(key TEXT, value INTEGER)"); }},
+        {"settings is a view",
+         [](const fs::path& s) {
+             return database_bytes(s, "CREATE TABLE t(key TEXT PRIMARY KEY, value INTEGER);"
+                                      "CREATE VIEW settings AS SELECT key, value FROM t");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        const fs::path target = d / file_name;
+        const std::string original = c.bytes(d / "scratch.db");
+        write_bytes(target, original);
+
+        Reports r;
+        auto store = open_sqlite_store(target, r.sink());
+        const auto moved = moved_aside(d.path());
+        ASSERT_EQ(moved.size(), 1u) << r.all();
+        EXPECT_EQ(read_bytes(moved[0]), original);
+        ASSERT_EQ(r.lines.size(), 1u) << r.all();
+        EXPECT_TRUE(r.any_with(target.string(), moved[0].string())) << r.all();
+        EXPECT_TRUE(std::regex_search(moved[0].filename().string(),
+                                      std::regex("^settings\\.db\\.corrupt-[0-9]{8}T[0-9]{6}Z$")))
+            << moved[0];
+
+        EXPECT_EQ(store->get("volume"), 0);
+        EXPECT_EQ(store->get("best_lap.track1"), 0);
+        store->set("volume", 4);
+        store.reset();
+        // The replacement is a real file store, not the in-memory fallback.
+        Reports again;
+        EXPECT_EQ(open_sqlite_store(target, again.sink())->get("volume"), 4);
+        EXPECT_TRUE(again.lines.empty()) << again.all();
+        EXPECT_EQ(read_bytes(moved[0]), original);
+    }
+}
+
+TEST_F(RecoveryTest, EmptyFileIsANewStoreNotADamagedOne) {
+    write_bytes(path, "");
+    Reports r;
+    open_sqlite_store(path, r.sink())->set("volume", 3);
+    EXPECT_TRUE(r.lines.empty()) << r.all();
+    EXPECT_TRUE(moved_aside(dir.path()).empty());
+    EXPECT_EQ(open_sqlite_store(path, r.sink())->get("volume"), 3);
+}
+
+TEST_F(RecoveryTest, UnrelatedTablesBesideOursAreLeftAlone) {
+    write_bytes(path, database_bytes(dir / "scratch.db", "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('hi')"));
+    Reports r;
+    open_sqlite_store(path, r.sink())->set("volume", 3);
+    EXPECT_TRUE(r.lines.empty()) << r.all();
+    EXPECT_TRUE(moved_aside(dir.path()).empty());
+    RawDb raw(path);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw.get(), "SELECT count(*) FROM notes", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 1);
+    sqlite3_finalize(s);
+}
+
+TEST_F(RecoveryTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
+    // Usually within one second, so the second copy needs a name of its own.
+    const std::string first = garbage(5000, 1), second = garbage(5000, 2);
+    write_bytes(path, first);
+    open_sqlite_store(path, nullptr).reset();
+    write_bytes(path, second);
+    open_sqlite_store(path, nullptr).reset();
+
+    const auto moved = moved_aside(dir.path());
+    ASSERT_EQ(moved.size(), 2u);
+    std::vector<std::string> contents = {read_bytes(moved[0]), read_bytes(moved[1])};
+    std::sort(contents.begin(), contents.end());
+    std::vector<std::string> expected = {first, second};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(contents, expected);
+}
+
+TEST_F(RecoveryTest, TakenNameGetsANumberedSuffix) {
+    // Occupy the plain name for every second the open could land in.
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::pair<fs::path, std::string>> placeholders;
+    for (std::time_t t = now - 1; t <= now + 5; ++t) {
+        const fs::path p = dir / (file_name + ".corrupt-" + utc_stamp(t));
+        placeholders.emplace_back(p, "placeholder " + utc_stamp(t));
+        write_bytes(p, placeholders.back().second);
+    }
+    const std::string original = garbage(3000, 3);
+    write_bytes(path, original);
+    Reports r;
+    open_sqlite_store(path, r.sink())->set("x", 1);
+
+    for (const auto& [p, text] : placeholders) EXPECT_EQ(read_bytes(p), text) << p;
+    std::vector<fs::path> fresh;
+    for (const auto& p : moved_aside(dir.path()))
+        if (read_bytes(p) == original) fresh.push_back(p);
+    ASSERT_EQ(fresh.size(), 1u) << r.all();
+    EXPECT_TRUE(std::regex_search(fresh[0].filename().string(),
+                                  std::regex("^settings\\.db\\.corrupt-[0-9]{8}T[0-9]{6}Z-1$")))
+        << fresh[0];
+    EXPECT_TRUE(r.any_with(fresh[0].string())) << r.all();
+}
+
+TEST_F(RecoveryTest, TimestampIsUtcWhateverTheLocalZone) {
+    EnvOverride tz("TZ");
+    tz.set("XXX-5");  // five hours ahead of UTC, no zone files needed
+    ::tzset();
+    const std::string before = utc_stamp(std::time(nullptr));
+    write_bytes(path, garbage(100, 4));
+    open_sqlite_store(path, nullptr).reset();
+    const std::string after = utc_stamp(std::time(nullptr));
+    ::tzset();
+
+    const auto moved = moved_aside(dir.path());
+    ASSERT_EQ(moved.size(), 1u);
+    const std::string stamp = moved[0].filename().string().substr((file_name + ".corrupt-").size(), 16);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
+}
+
+TEST_F(RecoveryTest, CompanionFilesTravelWithTheDamagedFile) {
+    // A -wal holds the last commits and a -journal the undo data; left in place
+    // they would be replayed into, or deleted by, the fresh store.
+    const std::string wal = garbage(4000, 5), journal = garbage(600, 6);
+    write_bytes(path, garbage(4096, 7));
+    write_bytes(path.string() + "-wal", wal);
+    write_bytes(path.string() + "-journal", journal);
+
+    auto store = open_sqlite_store(path, nullptr);
+    const auto moved = moved_aside(dir.path());
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(read_bytes(moved[0].string() + "-wal"), wal);
+    EXPECT_EQ(read_bytes(moved[0].string() + "-journal"), journal);
+    EXPECT_FALSE(fs::exists(path.string() + "-journal"));
+    store->set("x", 2);
+    EXPECT_EQ(store->get("x"), 2);
+}
+
+}  // namespace
+}  // namespace pursuit::test
