@@ -152,7 +152,8 @@ public:
         } else {
             make(file_.data, parent);
         }
-        if (out_.errors.empty()) apply_fields();
+        // Fields are read even after other errors, so one check lists them all.
+        apply_fields();
         if (!out_.errors.empty()) {
             for (const ObjectRef& r : out_.objects)
                 if (Object* o = r.get(); o && (!o->parent() || !o->parent()->staged_)) engine_.remove_now(o);

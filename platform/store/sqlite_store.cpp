@@ -7,9 +7,11 @@
 // gives the same guarantee, only slower.
 //
 // Damage: a file we cannot read as a store is never written to. It is renamed to
-// "<path>.corrupt-<UTC time>" (with its -wal/-shm/-journal files, which hold the
-// last writes and would otherwise be replayed into or deleted by the fresh file)
-// so whoever looks into a player's lost settings still has the original bytes.
+// "<path>.corrupt-<UTC time>" (with its -wal/-shm files: the -wal holds the last
+// writes and would otherwise be deleted by the fresh file) so whoever looks into
+// a player's lost settings still has the original bytes. A leftover -journal is
+// SQLite's own undo log; opening the file plays it back or discards it, which is
+// that file's crash recovery, and any that remains travels with the file.
 #include "platform/store/store.hpp"
 
 #include <sqlite3.h>

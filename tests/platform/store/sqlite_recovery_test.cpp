@@ -222,22 +222,20 @@ TEST_F(RecoveryTest, TimestampIsUtcWhateverTheLocalZone) {
     EXPECT_LE(stamp, after);
 }
 
-TEST_F(RecoveryTest, CompanionFilesTravelWithTheDamagedFile) {
-    // A -wal holds the last commits and a -journal the undo data; left in place
-    // they would be replayed into, or deleted by, the fresh store.
-    const std::string wal = garbage(4000, 5), journal = garbage(600, 6);
+TEST_F(RecoveryTest, WalFileTravelsWithTheDamagedFile) {
+    // The -wal may hold the last commits; left in place, the fresh store would
+    // delete it on opening.
+    const std::string wal = garbage(4000, 5);
     write_bytes(path, garbage(4096, 7));
     write_bytes(path.string() + "-wal", wal);
-    write_bytes(path.string() + "-journal", journal);
 
     auto store = open_sqlite_store(path, nullptr);
     const auto moved = moved_aside(dir.path());
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(read_bytes(moved[0].string() + "-wal"), wal);
-    EXPECT_EQ(read_bytes(moved[0].string() + "-journal"), journal);
-    EXPECT_FALSE(fs::exists(path.string() + "-journal"));
     store->set("x", 2);
     EXPECT_EQ(store->get("x"), 2);
+    EXPECT_NE(read_bytes(path.string() + "-wal"), wal);
 }
 
 }  // namespace
