@@ -312,7 +312,7 @@ bool damaged_code(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-Attempt verdict(Verdict v, std::string what) {
+Attempt make_attempt(Verdict v, std::string what) {
     Attempt a;
     a.verdict = v;
     a.what = std::move(what);
@@ -320,7 +320,7 @@ Attempt verdict(Verdict v, std::string what) {
 }
 
 Attempt refuse_rc(sqlite3* db, int rc, const std::string& doing) {
-    return verdict(damaged_code(rc) ? Verdict::bad_file : Verdict::unusable, doing + ": " + sqlite3_errmsg(db));
+    return make_attempt(damaged_code(rc) ? Verdict::bad_file : Verdict::unusable, doing + ": " + sqlite3_errmsg(db));
 }
 
 bool same_word(const unsigned char* text, std::string_view word) {
@@ -338,10 +338,10 @@ Attempt check_schema(sqlite3* db) {
     auto kind = prepare(db, "SELECT type FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE", &rc);
     if (!kind) return refuse_rc(db, rc, "cannot read the schema");
     rc = sqlite3_step(kind->get());
-    if (rc == SQLITE_DONE) return verdict(Verdict::ok, "");
+    if (rc == SQLITE_DONE) return make_attempt(Verdict::ok, "");
     if (rc != SQLITE_ROW) return refuse_rc(db, rc, "cannot read the schema");
     if (!same_word(sqlite3_column_text(kind->get(), 0), "table"))
-        return verdict(Verdict::bad_file, "'settings' is not a table");
+        return make_attempt(Verdict::bad_file, "'settings' is not a table");
 
     auto cols = prepare(db, "PRAGMA table_info(settings)", &rc);
     if (!cols) return refuse_rc(db, rc, "cannot read the settings table");
@@ -357,8 +357,8 @@ Attempt check_schema(sqlite3* db) {
     }
     if (rc != SQLITE_DONE) return refuse_rc(db, rc, "cannot read the settings table");
     if (count != 2 || !key_ok || !value_ok)
-        return verdict(Verdict::bad_file, "the settings table has columns this store does not write");
-    return verdict(Verdict::ok, "");
+        return make_attempt(Verdict::bad_file, "the settings table has columns this store does not write");
+    return make_attempt(Verdict::ok, "");
 }
 
 // Opens `path` and proves it is a store we can use before anything is written.
@@ -367,7 +367,7 @@ Attempt open_verified(const fs::path& path) {
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
-        if (!db) return verdict(Verdict::unusable, "cannot open: " + std::string(sqlite3_errstr(rc)));
+        if (!db) return make_attempt(Verdict::unusable, "cannot open: " + std::string(sqlite3_errstr(rc)));
         return refuse_rc(db.get(), rc, "cannot open");
     }
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
@@ -382,7 +382,7 @@ Attempt open_verified(const fs::path& path) {
         const unsigned char* first = sqlite3_column_text(check->get(), 0);
         std::string found = first ? reinterpret_cast<const char*>(first) : "?";
         std::replace(found.begin(), found.end(), '\n', ' ');  // one log line per problem
-        return verdict(Verdict::bad_file, "damaged: " + found);
+        return make_attempt(Verdict::bad_file, "damaged: " + found);
     }
     check.reset();
 
@@ -443,7 +443,7 @@ std::unique_ptr<SettingsStore> copy_to_memory(sqlite3* db) {
 std::unique_ptr<SettingsStore> try_open(const fs::path& path, const StoreErrorSink& report, Attempt& attempt) {
     std::string why;
     if (!make_parent_dirs(path, why) || !create_if_missing(path, why)) {
-        attempt = verdict(Verdict::unusable, why);
+        attempt = make_attempt(Verdict::unusable, why);
         return nullptr;
     }
     attempt = open_verified(path);
@@ -455,7 +455,7 @@ std::unique_ptr<SettingsStore> try_open(const fs::path& path, const StoreErrorSi
     }
     auto statements = prepare_all(attempt.db.get());
     if (!statements) {
-        attempt = verdict(Verdict::unusable, "cannot prepare queries: " + std::string(sqlite3_errmsg(attempt.db.get())));
+        attempt = make_attempt(Verdict::unusable, "cannot prepare queries: " + std::string(sqlite3_errmsg(attempt.db.get())));
         return nullptr;
     }
     return std::make_unique<SqliteStore>(std::move(attempt.db), std::move(*statements), path, report);

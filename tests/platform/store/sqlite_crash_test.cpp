@@ -18,7 +18,7 @@ namespace {
 constexpr int batch_size = 68;
 constexpr int rounds = 60;
 
-std::string slot(int i) { return "slot" + std::to_string(i); }
+std::string slot(int i) { return numbered("slot", i); }
 
 // Runs in the child: never returns, ends by being killed.
 [[noreturn]] void write_generations(const fs::path& path, int ready_fd) {

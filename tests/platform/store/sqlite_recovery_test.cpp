@@ -52,7 +52,7 @@ std::string real_store_bytes(const fs::path& scratch) {
     {
         auto store = open_sqlite_store(scratch, nullptr);
         StoreEntries rows;
-        for (int i = 0; i < 3000; ++i) rows.emplace_back("best_lap.track" + std::to_string(i), i);
+        for (int i = 0; i < 3000; ++i) rows.emplace_back(numbered("best_lap.track", i), i);
         store->set_many(rows);
     }
     return read_bytes(scratch);  // closing checkpointed everything into the main file

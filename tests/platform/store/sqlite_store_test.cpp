@@ -54,11 +54,11 @@ TEST_F(SqliteStoreTest, HandEditedValuesOutsideInt32ReadClamped) {
     {
         RawDb raw(path);
         for (size_t i = 0; i < std::size(cases); ++i)
-            ASSERT_EQ(raw.exec("INSERT INTO settings VALUES('k" + std::to_string(i) + "', " + cases[i].stored + ")"), "");
+            ASSERT_EQ(raw.exec("INSERT INTO settings VALUES('" + numbered("k", i) + "', " + cases[i].stored + ")"), "");
     }
     auto store = open();
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(store->get("k" + std::to_string(i)), cases[i].read) << cases[i].stored;
+        EXPECT_EQ(store->get(numbered("k", i)), cases[i].read) << cases[i].stored;
     EXPECT_TRUE(reports.lines.empty()) << reports.all();
 }
 

@@ -12,6 +12,8 @@ struct StoreKind {
     bool on_disk;
 };
 
+void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.name; }
+
 class StoreContract : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override { store = open(); }
@@ -69,10 +71,10 @@ TEST_P(StoreContract, UnwrittenKeysReadZero) {
 
 TEST_P(StoreContract, ValuesRoundTripAcrossTheInt32Range) {
     const std::vector<int32_t> values = {0, 1, -1, 42, -42, 1 << 30, INT32_MAX, INT32_MAX - 1, INT32_MIN, INT32_MIN + 1};
-    for (size_t i = 0; i < values.size(); ++i) store->set("v" + std::to_string(i), values[i]);
+    for (size_t i = 0; i < values.size(); ++i) store->set(numbered("v", i), values[i]);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < values.size(); ++i)
-            EXPECT_EQ(store->get("v" + std::to_string(i)), values[i]) << "value " << values[i] << " pass " << pass;
+            EXPECT_EQ(store->get(numbered("v", i)), values[i]) << "value " << values[i] << " pass " << pass;
         if (!reopen()) break;
     }
 }

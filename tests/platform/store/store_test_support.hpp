@@ -52,6 +52,13 @@ inline void write_bytes(const fs::path& p, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// "v" + std::to_string(i) trips a false -Wrestrict in GCC 12 at -O2; appending does not.
+inline std::string numbered(std::string_view prefix, size_t i) {
+    std::string s(prefix);
+    s += std::to_string(i);
+    return s;
+}
+
 inline bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
