@@ -158,6 +158,33 @@ bool set_static(const Registry& reg, const std::string& qualified, const std::st
     return true;
 }
 
+Json bindings_json(const std::vector<ButtonBinding>& list) {
+    Json a = Json::array();
+    for (const auto& b : list) a.push_back({{"object", b.object}, {"call", b.call}});
+    return a;
+}
+
+// The engine components an object carries, as the scene data states them.
+Json components_json(const Object& o) {
+    Json c = Json::object();
+    auto v = [](Vec3 x) { return Codec<Vec3>::write(x); };
+    if (o.collider) c["collider"] = {{"center", v(o.collider->center)}, {"size", v(o.collider->size)}, {"trigger", o.collider->trigger}};
+    if (o.body) c["body"] = {{"mass", float_json(o.body->mass)}, {"fast", o.body->fast}};
+    if (o.text)
+        c["text"] = {{"text", o.text->text}, {"size", float_json(o.text->size)}, {"color", v(o.text->color)},
+                     {"anchor", o.text->anchor}, {"world_space", o.text->world_space}};
+    if (o.button)
+        c["button"] = {{"press", bindings_json(o.button->press)}, {"release", bindings_json(o.button->release)},
+                       {"click", bindings_json(o.button->click)}, {"interactable", o.button->interactable}};
+    if (o.picture) c["picture"] = {{"image", o.picture->image}, {"color", v(o.picture->color)}};
+    if (o.model) c["model"] = {{"name", o.model->name}, {"visible", o.model->visible}};
+    if (o.sound)
+        c["sound"] = {{"clip", o.sound->clip}, {"volume", float_json(o.sound->volume)}, {"pitch", float_json(o.sound->pitch)},
+                      {"loop", o.sound->loop}, {"play_on_start", o.sound->play_on_start}};
+    if (o.animator) c["animator"] = {{"controller", o.animator->controller}, {"parameters", o.animator->parameters}};
+    return c;
+}
+
 Json dump_state(HeadlessPlatform& p) {
     Engine& e = p.engine();
     Json d;
@@ -184,6 +211,8 @@ Json dump_state(HeadlessPlatform& p) {
         for (const auto& b : o.behaviours()) behaviours.push_back(b->class_name());
         j["behaviours"] = behaviours;
         if (o.text) j["text"] = o.text->text;
+        j["layer"] = o.layer;
+        if (Json c = components_json(o); !c.empty()) j["components"] = c;
         objects.push_back(j);
     }
     d["objects"] = objects;

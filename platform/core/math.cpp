@@ -20,7 +20,8 @@ float wrap_degrees(float d) {
     if (r >= 360.0f) r -= 360.0f;
     // Round away float dust so 90 reads as 90, not 89.99999.
     const float snapped = std::round(r * 10000.0f) / 10000.0f;
-    return snapped >= 360.0f ? 0.0f : snapped;
+    // -0 and 360 both read as 0.
+    return (snapped >= 360.0f || snapped == 0.0f) ? 0.0f : snapped;
 }
 }  // namespace
 
