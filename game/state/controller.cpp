@@ -16,6 +16,19 @@ void numbered(std::vector<std::string>& out, const std::string& stem, int from, 
     for (int i = from; i <= to; ++i) out.push_back(stem + "_" + two(i));
 }
 
+// The stored car and item keys, in the order both reading and writing use.
+// Car 1 and the starting items are not among them: they are owned on every start.
+void stored_cars_and_items(std::vector<std::string>& k) {
+    numbered(k, "player", 2, 20);
+    k.push_back("item_a");
+    numbered(k, "item_a", 3, 20);
+    k.push_back("item_b");
+    numbered(k, "item_b", 2, 6);
+    k.push_back("item_c");
+    numbered(k, "item_c", 3, 10);
+    k.push_back("item_d");
+}
+
 int32_t* field(const std::string& key) {
     static const std::map<std::string, int32_t*> by_name = [] {
         std::map<std::string, int32_t*> m;
@@ -65,33 +78,18 @@ const std::vector<std::string>& Controller::read_order() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k = {"level", "mode", "money", "record", "control", "music", "tank", "handle",
                                       "mirror", "tank_mode_02", "handle_mode_02", "mirror_mode_02", "player"};
-        numbered(k, "player", 2, 20);
-        k.push_back("item_a");
-        numbered(k, "item_a", 3, 20);
-        k.push_back("item_b");
-        numbered(k, "item_b", 2, 6);
-        k.push_back("item_c");
-        numbered(k, "item_c", 3, 10);
-        k.push_back("item_d");
+        stored_cars_and_items(k);
         return k;
     }();
     return keys;
 }
 
-// Keys written by every save, in order. Car 1 and the starting items are never
-// stored, so they are owned on every start whatever the store holds.
+// Keys written by every save, in order.
 const std::vector<std::string>& Controller::write_order() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k = {"level", "level_mode_02", "mode", "money", "record", "control", "music",
                                       "player"};
-        numbered(k, "player", 2, 20);
-        k.push_back("item_a");
-        numbered(k, "item_a", 3, 20);
-        k.push_back("item_b");
-        numbered(k, "item_b", 2, 6);
-        k.push_back("item_c");
-        numbered(k, "item_c", 3, 10);
-        k.push_back("item_d");
+        stored_cars_and_items(k);
         for (const char* u : {"tank", "handle", "mirror", "tank_mode_02", "handle_mode_02", "mirror_mode_02"})
             k.push_back(u);
         return k;
