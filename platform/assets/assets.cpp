@@ -376,6 +376,8 @@ AssetSet AssetSet::load(const fs::path& dir, std::vector<std::string>& errors) {
     };
     read_folder("scenes", [&](std::string n, Json d, std::string f) { set.add_scene(std::move(n), std::move(d), std::move(f)); });
     read_folder("templates", [&](std::string n, Json d, std::string f) { set.add_template(std::move(n), std::move(d), std::move(f)); });
+    read_folder("bases", [&](std::string n, Json d, std::string f) { set.add_base(std::move(n), std::move(d), std::move(f)); });
+    set.compose(errors);
     std::set<std::string> seen;
     for (const auto& name : set.build_order_) {
         if (!seen.insert(name).second) errors.push_back("build.json: scene '" + name + "' is listed twice");
@@ -392,6 +394,11 @@ void AssetSet::add_scene(std::string name, Json data, std::string file) {
 void AssetSet::add_template(std::string name, Json data, std::string file) {
     if (file.empty()) file = "templates/" + name + ".json";
     templates_[name] = AssetFile{std::move(file), std::move(data)};
+}
+
+void AssetSet::add_base(std::string name, Json data, std::string file) {
+    if (file.empty()) file = "bases/" + name + ".json";
+    bases_[name] = AssetFile{std::move(file), std::move(data)};
 }
 
 int AssetSet::scene_number(std::string_view name) const {

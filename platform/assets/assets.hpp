@@ -4,6 +4,7 @@
 //   assets/build.json            {"scenes": ["Start", "MainMenu", ...]}  (build order = scene numbers)
 //   assets/scenes/NAME.json      {"objects": [OBJECT, ...]}
 //   assets/templates/NAME.json   OBJECT  (the template's name is the file's)
+//   assets/bases/NAME.json       a scene file that scenes build on (compose.cpp)
 //
 // OBJECT: {"name", "tag", "layer", "active", "position", "euler", "scale",
 //          "collider", "body", "text", "button", "picture", "model", "sound",
@@ -39,6 +40,9 @@ public:
 
     void add_scene(std::string name, Json data, std::string file = {});
     void add_template(std::string name, Json data, std::string file = {});
+    void add_base(std::string name, Json data, std::string file = {});
+    // Expands scene bases and template copies (see compose.cpp); load() does it.
+    void compose(std::vector<std::string>& errors);
     void set_build_order(std::vector<std::string> scenes) { build_order_ = std::move(scenes); }
 
     const std::vector<std::string>& build_order() const { return build_order_; }
@@ -52,6 +56,7 @@ private:
     std::vector<std::string> build_order_;
     std::map<std::string, AssetFile, std::less<>> scenes_;
     std::map<std::string, AssetFile, std::less<>> templates_;
+    std::map<std::string, AssetFile, std::less<>> bases_;
 };
 
 struct Instantiated {
