@@ -2,17 +2,27 @@
 // nothing registers itself.
 #include "game/register.hpp"
 
-#include "game/frontend/sound_player.hpp"
+// -- state
 #include "game/state/controller.hpp"
+// -- frontend
+#include "game/frontend/sound_player.hpp"
+// -- player
+// -- mission
+// -- road
 
 namespace pursuit::game {
 
 const Registry& registry() {
     static const Registry r = [] {
         Registry reg;
+        // -- state
         reg.add<Controller>("Controller");
         reg.add<GamePlay_Controller>("GamePlay_Controller");
+        // -- frontend
         reg.add<Sound_Player>("Sound_Player");
+        // -- player
+        // -- mission
+        // -- road
         return reg;
     }();
     return r;
