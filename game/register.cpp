@@ -7,6 +7,7 @@
 // -- frontend
 #include "game/frontend/sound_player.hpp"
 // -- player
+#include "game/player/player.hpp"
 // -- mission
 // -- road
 
@@ -21,6 +22,7 @@ const Registry& registry() {
         // -- frontend
         reg.add<Sound_Player>("Sound_Player");
         // -- player
+        reg.add<Player>("Player");
         // -- mission
         // -- road
         return reg;

@@ -69,7 +69,9 @@ TEST_F(Messages, SendRequiredLogsOneErrorWhenUnheard) {
         EXPECT_EQ(e().send_required(c.target, c.message), c.handled) << c.what;
         const auto errors = w.errors();
         ASSERT_EQ(errors.size() - before, c.errors) << c.what;
-        if (c.errors) EXPECT_NE(errors.back().find(c.message), std::string::npos) << errors.back();
+        if (c.errors) {
+            EXPECT_NE(errors.back().find(c.message), std::string::npos) << errors.back();
+        }
     }
     EXPECT_EQ(e().log().error_count(), 2u);
     EXPECT_EQ(w.errors().size(), e().log().lines().size()) << "nothing else was logged";
@@ -91,7 +93,7 @@ TEST_F(Messages, AHandlerThatIsARoutine) {
 TEST_F(Messages, ReenteringTheSameObjectIsAllowed) {
     int depth = 0;
     Probe::actions["A.Ping"] = [&](Probe& p) {
-        if (++depth < 4) note("inner handled " + std::to_string(p.engine().send(p.object(), "Ping")));
+        if (++depth < 4) note("inner handled " + std::to_string(p.engine().send(&p.object(), "Ping")));
     };
     EXPECT_EQ(e().send_to("A", "Ping"), 1);
     EXPECT_EQ(journal, (Lines{"A.Ping", "A.Ping", "A.Ping", "A.Ping", "inner handled 1", "inner handled 1",
