@@ -1,8 +1,31 @@
 #include "game/player/player.hpp"
 
+#include "game/player/buttons.hpp"
+#include "game/state/controller.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/math.hpp"
 
 namespace pursuit::game {
+namespace {
+
+// Scene 2 is the garage: the car is on show there and stands still.
+constexpr int garage_scene = 2;
+// The car's pivot rests at this height on the road and never rises above it.
+constexpr float max_height = 0.194f;
+// Below this a released accelerator or the brake no longer slows the car.
+constexpr float cruise_speed = 10;
+// Pitch change rate of the body, degrees per second, and its limit.
+constexpr float pitch_rate = 20;
+constexpr float pitch_limit = 2;
+// Yaw (and roll of the body) per unit of sideways offset from the target.
+constexpr float turn_per_offset = -4;
+// How quickly an out-of-play car coasts down, units per second squared.
+constexpr float coast_rate = 30;
+// Physics layers whose contents must never collide with each other.
+constexpr int ignored_layer_a = 11;
+constexpr int ignored_layer_b = 12;
+
+}  // namespace
 
 void Player::describe(Describe<Player>& d) {
     d.shared("speed", &speed)
@@ -16,8 +39,57 @@ void Player::describe(Describe<Player>& d) {
 
 void Player::on_create() { object().name = "Player"; }
 
-void Player::on_start() {}
+void Player::on_start() {
+    speed = cruise_speed;
+    acceleration = 20;
+    crashed = false;
+    engine().ignore_layer_collision(ignored_layer_a, ignored_layer_b);
+}
 
-void Player::on_physics_step() {}
+void Player::on_physics_step() {
+    if (engine().scene_number() == 99) return;
+    if (!target) target = engine().find("Target");
+    const float dt = engine().delta_time();
+    Object& car = object();
+
+    car.set_position(car.position() + car.forward() * (speed * dt));
+    Vec3 p = car.position();
+    // Without a target the car has nothing to glide toward and keeps its lane.
+    const float target_x = target ? target->position().x : p.x;
+    p.x = lerp(p.x, target_x, 0.1f);
+    car.set_position(p);
+
+    if (Controller::can_play) steer_and_drive(dt);
+
+    // A crashed car after mission complete slows by both amounts.
+    if (crashed && speed > 0) speed -= 20 * dt;
+    if (Controller::game_finished && speed > 0) speed -= coast_rate * dt;
+    if (speed < 0) speed = 0;
+
+    p = car.position();
+    if (p.y > max_height) {
+        p.y = max_height;
+        car.set_position(p);
+    }
+}
+
+void Player::steer_and_drive(float dt) {
+    Object& car = object();
+    const float target_x = target ? target->position().x : car.position().x;
+    const float turn = (car.position().x - target_x) * turn_per_offset;
+    car.set_euler({0, turn, 0});
+    if (model_3d) model_3d->set_euler({angle_x, turn, turn});
+
+    // Each rule reads what the one before left, so holding both pedals settles
+    // the nose where the last two rules meet.
+    if (Buttons::accelerate && angle_x > -pitch_limit) angle_x -= pitch_rate * dt;
+    if (!Buttons::accelerate && angle_x < 0) angle_x += pitch_rate * dt;
+    if (Buttons::brake && angle_x < pitch_limit) angle_x += pitch_rate * dt;
+    if (!Buttons::brake && angle_x > 0) angle_x -= pitch_rate * dt;
+
+    if (Buttons::accelerate && speed < speed_max) speed += acceleration * dt;
+    if (!Buttons::accelerate && speed > cruise_speed) speed -= acceleration * dt;
+    if (Buttons::brake && speed > cruise_speed) speed -= 2 * acceleration * dt;
+}
 
 }  // namespace pursuit::game

@@ -16,15 +16,23 @@ public:
     // Out of play: coasts to a stop and no longer steers.
     static inline bool crashed = false;
 
+    // The steering object "Target"; found by name whenever empty.
     ObjectRef target;
+    // Top speed reached by accelerating; each car template sets its own.
     float speed_max = 60;
+    // Speed change per second; every car uses the same rate, whatever its template says.
     float acceleration = 20;
+    // The visible body, which pitches and rolls while the car itself only turns.
     ObjectRef model_3d;
+    // Pitch of the body in degrees: about -2 nose down (accelerating) to 2 nose up (braking).
     float angle_x = 0;
 
     void on_create() override;
     void on_start() override;
     void on_physics_step() override;
+
+private:
+    void steer_and_drive(float dt);
 };
 
 }  // namespace pursuit::game

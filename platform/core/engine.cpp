@@ -192,7 +192,8 @@ void Engine::run_created(Object& object) {
         if (b.created_) continue;
         b.created_ = true;
         b.on_create();
-        if (object.destroyed_) return;
+        // Switched off by its own on_create: the rest are created when it is switched on.
+        if (object.destroyed_ || !object.active()) return;
     }
 }
 
@@ -216,7 +217,8 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
         Object* o = order_[i].get();
         if (!o || !live(*o)) continue;
         const size_t nb = o->behaviours_.size();
-        for (size_t k = 0; k < nb && !o->destroyed_; ++k) {
+        // A hook that switches off or destroys its object ends that object's turn.
+        for (size_t k = 0; k < nb && live(*o); ++k) {
             Behaviour& b = *o->behaviours_[k];
             if (b.created_) hook(b);
         }
@@ -246,16 +248,20 @@ void Engine::deliver(const ContactEvent& e) {
         for (Object* receiver : receivers(self, self_body)) {
             if (!live(*receiver)) continue;
             const size_t nb = receiver->behaviours_.size();
-            for (size_t k = 0; k < nb && !receiver->destroyed_; ++k) {
+            for (size_t k = 0; k < nb && live(*receiver); ++k) {
                 Behaviour& beh = *receiver->behaviours_[k];
                 if (!beh.created_ || !beh.started_) continue;
                 switch (e.kind) {
                 case ContactEvent::Kind::trigger_enter: beh.on_trigger_enter(other); break;
                 case ContactEvent::Kind::trigger_stay: beh.on_trigger_stay(other); break;
                 case ContactEvent::Kind::trigger_leave: beh.on_trigger_leave(other); break;
-                case ContactEvent::Kind::collision_begin:
-                    beh.on_collision_begin(Collision{other.ref(), other_body, e.point});
+                case ContactEvent::Kind::collision_begin: {
+                    // The plane's point, at the height of the object being told.
+                    Vec3 point = e.point;
+                    point.y = receiver->position().y;
+                    beh.on_collision_begin(Collision{other.ref(), other_body, point});
                     break;
+                }
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 
 namespace pursuit {
 namespace {
@@ -49,17 +50,21 @@ std::string format_f0(float v) { return round_fixed(v, 0); }
 std::string format_f1(float v) { return round_fixed(v, 1); }
 
 std::string format_00(int32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(v < 0 ? -static_cast<int64_t>(v) : v));
+    // The magnitude in 64 bits: -2147483648 has no positive int32 to pad.
+    const long long magnitude = v < 0 ? -static_cast<long long>(v) : static_cast<long long>(v);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02lld", magnitude);
     return v < 0 ? "-" + std::string(buf) : std::string(buf);
 }
 
 std::string format_plain(float v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    (void)ec;
+    // Fixed notation: the shortest form alone would print 100000 as "1e+05" on a
+    // cash label. The largest float needs 39 digits, the smallest 0.000...1 about 50.
+    char buf[128];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (ec != std::errc{}) return std::to_string(v);
     return std::string(buf, end);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <set>
@@ -19,6 +20,12 @@ constexpr float deg_to_rad = std::numbers::pi_v<float> / 180.0f;
 // not motion to sweep through traffic.
 constexpr float teleport_distance = 20.0f;
 constexpr float pose_epsilon = 1e-4f;
+// Box2D clamps a body's motion to b2_maxTranslation (2 m) and b2_maxRotation (90
+// degrees) per step; a faster mover is cut into sub-steps that stay well inside
+// both, so a behaviour's write is never silently shortened.
+constexpr float max_substep_move = 0.75f * b2_maxTranslation;
+constexpr float max_substep_turn = 60.0f;
+constexpr int max_substeps = 64;
 
 uint64_t key_of(const ObjectRef& r) { return (static_cast<uint64_t>(r.index()) << 32) | r.generation(); }
 
@@ -56,6 +63,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         bool dynamic = false;
         float x = 0, z = 0, yaw = 0;  // the pose written after the last step
         bool seen = false;
+        float min_extent = 0;  // the narrowest side of its colliders, for fast movers
     };
     struct FixtureRec {
         ObjectRef collider;
@@ -123,7 +131,9 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             def.type = dynamic ? b2_dynamicBody : b2_staticBody;
             def.position.Set(rec.x, rec.z);
             def.angle = b2_angle(rec.yaw);
-            def.bullet = dynamic && owner.body->fast;
+            // Continuous collision for every moving body, not only bullets: a car
+            // driven fast into another must stop at its side, not a step inside it.
+            def.bullet = dynamic;
             def.fixedRotation = false;
             rec.body = world.CreateBody(&def);
             it = bodies.emplace(k, rec).first;
@@ -132,12 +142,15 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         return it->second;
     }
 
+    // Box2D ends the touching contacts of a fixture it destroys, and EndContact
+    // reads the tag: tags are freed only after Box2D is done with the fixture.
     void drop_fixture(uint64_t k) {
         auto it = fixtures.find(k);
         if (it == fixtures.end()) return;
         auto b = bodies.find(it->second.body_key);
         if (b != bodies.end() && it->second.fixture) {
-            delete &tag_of(it->second.fixture);
+            FixtureTag* tag = &tag_of(it->second.fixture);
+            delete tag;
             b->second.body->DestroyFixture(it->second.fixture);
         }
         fixtures.erase(it);
@@ -146,22 +159,28 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     void drop_body(uint64_t k) {
         auto it = bodies.find(k);
         if (it == bodies.end()) return;
+        std::vector<FixtureTag*> tags;
         for (auto f = fixtures.begin(); f != fixtures.end();) {
             if (f->second.body_key == k) {
-                delete &tag_of(f->second.fixture);
+                tags.push_back(&tag_of(f->second.fixture));
                 f = fixtures.erase(f);
             } else {
                 ++f;
             }
         }
         world.DestroyBody(it->second.body);  // its fixtures go with it
+        for (FixtureTag* t : tags) delete t;
         bodies.erase(it);
     }
 
     // ---- keeping Box2D in line with the objects ----
 
-    void sync(float dt) {
-        for (auto& [k, b] : bodies) b.seen = false;
+    // Returns how many sub-steps the step needs for the motion it found.
+    int sync(float dt) {
+        for (auto& [k, b] : bodies) {
+            b.seen = false;
+            b.min_extent = std::numeric_limits<float>::max();
+        }
         for (auto& [k, f] : fixtures) f.seen = false;
         // Suppress events while fixtures are rebuilt: only the step's contacts count.
         listening = false;
@@ -181,6 +200,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                            o.collider->trigger};
             shape.hx = std::max(shape.hx, 0.005f);
             shape.hz = std::max(shape.hz, 0.005f);
+            body.min_extent = std::min(body.min_extent, 2 * std::min(shape.hx, shape.hz));
             const uint64_t fk = key_of(o.ref());
             auto it = fixtures.find(fk);
             if (it != fixtures.end() &&
@@ -233,6 +253,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             filters_dirty = false;
         }
         // Motion written by behaviours since the last step becomes velocity.
+        int substeps = 1;
         for (auto& [k, b] : bodies) {
             Object* o = b.owner.get();
             if (!o) continue;
@@ -260,6 +281,14 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 b.body->SetTransform(b2Vec2(b.x, b.z), b2_angle(b.yaw));
                 b.body->SetLinearVelocity(b2Vec2(dx / dt, dz / dt));
                 b.body->SetAngularVelocity(-dyaw * deg_to_rad / dt);
+                // Sensors get no continuous collision: a fast mover must not cover
+                // more than its own width per sub-step, or it skips thin volumes.
+                float limit = max_substep_move;
+                if (o->body && o->body->fast) limit = std::min(limit, std::max(b.min_extent, 0.01f));
+                const float move = std::hypot(dx, dz);
+                const int need = static_cast<int>(
+                    std::max(std::ceil(move / limit), std::ceil(std::fabs(dyaw) / max_substep_turn)));
+                substeps = std::clamp(need, substeps, max_substeps);
             }
             b.body->SetAwake(true);
             b.x = p.x;  // what the behaviour asked for; compared after the step
@@ -267,6 +296,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             b.yaw = y;
         }
         listening = true;
+        return substeps;
     }
 
     void set_mass(BodyRec& b) {
@@ -323,8 +353,11 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         ObjectRef a = collider_of(fa), b = collider_of(fb);
         if (fa->IsSensor() || fb->IsSensor()) {
             if (key_of(b) < key_of(a)) std::swap(a, b);
-            Touch& t = triggers[{key_of(a), key_of(b)}];
-            if (t.count++ == 0) {
+            auto [it, fresh] = triggers.try_emplace({key_of(a), key_of(b)});
+            Touch& t = it->second;
+            ++t.count;
+            // A pair kept through a fixture rebuild is the same visit, not a new enter.
+            if (fresh) {
                 t.a = a;
                 t.b = b;
                 push(ContactEvent::Kind::trigger_enter, a, b, {});
@@ -348,8 +381,24 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         auto it = triggers.find({key_of(a), key_of(b)});
         if (it == triggers.end()) return;
         if (--it->second.count <= 0) {
-            if (listening) push(ContactEvent::Kind::trigger_leave, a, b, {});
+            it->second.count = 0;
+            // Outside a step a fixture is being rebuilt (a new size, centre or body):
+            // the pair waits for the step to tell whether the new shape still touches.
+            if (!listening) return;
+            push(ContactEvent::Kind::trigger_leave, a, b, {});
             triggers.erase(it);
+        }
+    }
+
+    // Pairs whose fixtures were rebuilt and no longer touch after the step.
+    void leave_untouched() {
+        for (auto it = triggers.begin(); it != triggers.end();) {
+            if (it->second.count > 0) {
+                ++it;
+                continue;
+            }
+            if (it->second.a && it->second.b) push(ContactEvent::Kind::trigger_leave, it->second.a, it->second.b, {});
+            it = triggers.erase(it);
         }
     }
 
@@ -391,9 +440,10 @@ PhysicsWorld::~PhysicsWorld() {
 std::vector<ContactEvent> PhysicsWorld::step(float dt) {
     Impl& p = *impl_;
     p.events.clear();
-    p.sync(dt);
-    p.world.Step(dt, 8, 3);
+    const int substeps = p.sync(dt);
+    for (int i = 0; i < substeps; ++i) p.world.Step(dt / static_cast<float>(substeps), 8, 3);
     p.write_back();
+    p.leave_untouched();
     // Every touching trigger pair gets a stay event in every step, enter included.
     for (auto& [key, t] : p.triggers) {
         if (t.a && t.b) p.push(ContactEvent::Kind::trigger_stay, t.a, t.b, {});
@@ -409,7 +459,12 @@ void PhysicsWorld::forget(const Object& object) {
     if (p.fixtures.count(k)) {
         const uint64_t bk = p.fixtures[k].body_key;
         p.drop_fixture(k);
-        if (bk == k) p.drop_body(bk);
+        if (bk == k) {
+            p.drop_body(bk);
+        } else if (auto b = p.bodies.find(bk); b != p.bodies.end() && b->second.dynamic) {
+            // Box2D re-derived the mass from the remaining area; the body's own mass stands.
+            p.set_mass(b->second);
+        }
     }
     if (p.bodies.count(k)) p.drop_body(k);
     p.listening = true;

@@ -9,8 +9,10 @@
 // and from that the engine loads its fields from scene data, dispatches named
 // messages and button operations, dumps its static fields and restores them for
 // test isolation.
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -64,11 +66,13 @@ struct Codec<bool> {
 template <>
 struct Codec<int32_t> {
     static bool read(const Json& j, int32_t& out, const FieldContext&, std::string& expected) {
-        if (j.is_number_integer()) {
+        // Unsigned first: is_number_integer() holds for unsigned values too, and
+        // reading 18446744073709551615 as int64 would wrap it to -1.
+        if (j.is_number_unsigned()) {
+            if (j.get<uint64_t>() <= INT32_MAX) return out = static_cast<int32_t>(j.get<uint64_t>()), true;
+        } else if (j.is_number_integer()) {
             const auto v = j.get<int64_t>();
             if (v >= INT32_MIN && v <= INT32_MAX) return out = static_cast<int32_t>(v), true;
-        } else if (j.is_number_unsigned() && j.get<uint64_t>() <= INT32_MAX) {
-            return out = static_cast<int32_t>(j.get<uint64_t>()), true;
         }
         return expected = "a whole number from -2147483648 to 2147483647", false;
     }
@@ -77,10 +81,17 @@ struct Codec<int32_t> {
 
 Json float_json(float v);
 
+// Game fields are 32-bit: a value past the float's range would load as infinity
+// (and converting it is undefined), so it is an error like any other misfit.
+inline bool fits_float(const Json& j) {
+    return j.is_number() && std::fabs(j.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 template <>
 struct Codec<float> {
     static bool read(const Json& j, float& out, const FieldContext&, std::string& expected) {
         if (!j.is_number()) return expected = "a number", false;
+        if (!fits_float(j)) return expected = "a number from -3.4e38 to 3.4e38 (a float)", false;
         out = static_cast<float>(j.get<double>());
         return true;
     }
@@ -100,9 +111,10 @@ struct Codec<std::string> {
 template <>
 struct Codec<Vec3> {
     static bool read(const Json& j, Vec3& out, const FieldContext&, std::string& expected) {
-        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+        if (!j.is_array() || j.size() != 3 || !fits_float(j[0]) || !fits_float(j[1]) || !fits_float(j[2]))
             return expected = "an array of three numbers [x, y, z]", false;
-        out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        out = {static_cast<float>(j[0].get<double>()), static_cast<float>(j[1].get<double>()),
+               static_cast<float>(j[2].get<double>())};
         return true;
     }
     static Json write(Vec3 v) { return Json::array({float_json(v.x), float_json(v.y), float_json(v.z)}); }

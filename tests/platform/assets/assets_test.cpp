@@ -83,10 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"field 'count'", "whole number", "got \"3\""}},
         BadFile{"int out of range", road_with_car({{"behaviours", kids({tuning({{"count", 3000000000LL}})})}}),
                 {"field 'count'", "-2147483648 to 2147483647"}},
+        BadFile{"int far out of range", road_with_car({{"behaviours", kids({tuning({{"count", 18446744073709551615ULL}})})}}),
+                {"field 'count'", "-2147483648 to 2147483647"}},
+        BadFile{"int below range", road_with_car({{"behaviours", kids({tuning({{"count", -2147483649LL}})})}}),
+                {"field 'count'", "-2147483648 to 2147483647"}},
         BadFile{"float given text", road_with_car({{"behaviours", kids({tuning({{"speed", "fast"}})})}}),
                 {file, car, "field 'speed'", "expected a number", "got \"fast\""}},
         BadFile{"float beyond a float", road_with_car({{"behaviours", kids({tuning({{"speed", 1e39}})})}}),
-                {"field 'speed'", "expected a number"}},
+                {"field 'speed'", "expected a number from -3.4e38 to 3.4e38"}},
         BadFile{"string given a number", road_with_car({{"behaviours", kids({tuning({{"label", 5}})})}}),
                 {file, car, "field 'label'", "expected a string", "got 5"}},
         BadFile{"Vec3 too short", road_with_car({{"behaviours", kids({tuning({{"offset", {1, 2}}})})}}),
@@ -163,7 +167,7 @@ TEST_F(EngineTest, AGoodFileLoadsEveryField) {
                                                                 {"offset", {0.5, -1, 2}},
                                                                 {"target", "Road"},
                                                                 {"prefab", "Wreck"},
-                                                                {"steps", {3, 2, 1}}})})}}));
+                                                                {"steps", {2147483647, -2147483648LL, 0}}})})}}));
     EXPECT_TRUE(check_assets(w.assets, w.registry).empty());
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.errors().empty());
@@ -176,7 +180,7 @@ TEST_F(EngineTest, AGoodFileLoadsEveryField) {
     EXPECT_EQ(t.offset, (Vec3{0.5f, -1, 2}));
     EXPECT_EQ(t.target.get(), &w.get("Road"));
     EXPECT_EQ(t.prefab.name, "Wreck");
-    EXPECT_EQ(t.steps, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(t.steps, (std::vector<int32_t>{INT32_MAX, INT32_MIN, 0}));
     EXPECT_EQ(car.tag, "Player");
     EXPECT_EQ(car.layer, 8);
     ASSERT_TRUE(car.collider && car.body && car.text && car.sound && car.animator && car.button);
@@ -282,7 +286,7 @@ TEST_F(AssetFolder, InvalidJsonNamesFileLineAndColumn) {
     const std::vector<ParseCase> cases = {
         {"doubled comma", "{\n  \"objects\": [\n    {\"name\": \"A\",, }\n  ]\n}\n", "line 3, column 18"},
         {"missing closing brace", "{\"objects\": [\n]\n", "line 3, column 1"},
-        {"bare word", "{\"objects\": [{\"name\": Boot}]}", "line 1, column 24"},
+        {"bare word", "{\"objects\": [{\"name\": Boot}]}", "line 1, column 23"},
         {"empty file", "", "line 1, column 1"},
     };
     for (const auto& c : cases) {
@@ -305,7 +309,7 @@ TEST_F(AssetFolder, BuildProblems) {
     struct Case {
         const char* what;
         const char* build;
-        std::vector<std::string> mentions;
+        std::vector<std::string> mentions;  // all in the one error each build gives
     };
     write("scenes/Start.json", R"({"objects": []})");
     const std::vector<Case> cases = {
@@ -319,7 +323,7 @@ TEST_F(AssetFolder, BuildProblems) {
         write("build.json", c.build);
         Lines errors;
         AssetSet::load(dir_, errors);
-        EXPECT_EQ(errors.size(), c.mentions.size()) << c.what << joined(errors);
+        EXPECT_EQ(errors.size(), 1u) << c.what << joined(errors);
         expect_mentions(errors, c.mentions);
     }
     Lines errors;

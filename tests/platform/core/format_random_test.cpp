@@ -55,6 +55,7 @@ TEST(Format, PlainIsTheShortestDecimalThatReadsBack) {
         {1.5f, "1.5"}, {100.0f, "100"}, {0.1f, "0.1"}, {-2.0f, "-2"}, {0.0f, "0"}, {1.0f / 3, "0.33333334"},
         // Money and scores: never an exponent on a label.
         {100000.0f, "100000"}, {2500000.0f, "2500000"}, {1e10f, "10000000000"}, {0.0001f, "0.0001"},
+        {FLT_MAX, "340282346638528859811704183484516925440"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_plain(c.in), c.out) << c.in;
     EXPECT_EQ(format_plain(int32_t{-17}), "-17");

@@ -82,7 +82,7 @@ TEST_F(HookOrder, InactiveObjectsGetNoHooksUntilFirstActivated) {
     // Created at the moment it is switched on, child included; started with the next frame.
     EXPECT_EQ(journal, (Lines{"Off.create", "Kid.create"}));
     w.frame();
-    EXPECT_EQ(journal_with("Off"), (Lines{"Off.start", "Off.frame", "Off.late"}));
+    EXPECT_EQ(journal_with("Off"), (Lines{"Off.create", "Off.start", "Off.step", "Off.frame", "Off.late"}));
 
     // Switched off again: silent, and switching it back on does not create it twice.
     w.get("Off").set_active(false);
@@ -110,7 +110,7 @@ TEST_F(HookOrder, ActivatedDuringAPassWaitsForItsStart) {
     // Late comes after A in the same pass, yet is not started: no frame or late hook yet.
     EXPECT_EQ(journal_with("Late"), (Lines{"Late.create"}));
     w.frame();
-    EXPECT_EQ(journal_with("Late"), (Lines{"Late.create", "Late.start", "Late.frame", "Late.late"}));
+    EXPECT_EQ(journal_with("Late"), (Lines{"Late.create", "Late.start", "Late.step", "Late.frame", "Late.late"}));
 }
 
 TEST_F(HookOrder, BehaviourAddedInPlayIsCreatedAtOnce) {

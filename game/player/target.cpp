@@ -1,0 +1,45 @@
+#include "game/player/target.hpp"
+
+#include <algorithm>
+
+#include "game/player/buttons.hpp"
+#include "game/player/player.hpp"
+#include "game/state/controller.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/input/input.hpp"
+
+namespace pursuit::game {
+namespace {
+
+// Just beyond the outer lane centres (±7.7): the car can hug the kerb, no further.
+constexpr float road_half_width = 9;
+// Sideways speed per unit of tilt, and per unit of the button rate factor.
+constexpr float tilt_rate = 60;
+constexpr float button_rate = 30;
+constexpr float button_turn = 0.6f;
+
+}  // namespace
+
+void Target::describe(Describe<Target>& d) {
+    d.field("player", &Target::player).field("distance", &Target::distance);
+}
+
+void Target::on_physics_step() {
+    if (!player) player = engine().find("Player");
+    if (Player::crashed) return;
+    const float dt = engine().delta_time();
+    Vec3 p = object().position();
+
+    if (Controller::control == 3 && Controller::can_play) p.x += engine().input().tilt().x * dt * tilt_rate;
+    if (Controller::control == 1) {
+        // The rate chosen now steers from the next step on; a button held when
+        // play stops keeps steering until it is let go.
+        p.x += Buttons::turn * dt * button_rate;
+        Buttons::turn = Buttons::right ? button_turn : Buttons::left ? -button_turn : 0;
+    }
+    p.x = std::clamp(p.x, -road_half_width, road_half_width);
+    if (player) p.z = player->position().z + distance;
+    object().set_position(p);
+}
+
+}  // namespace pursuit::game
