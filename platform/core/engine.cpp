@@ -28,7 +28,8 @@ Engine::Engine(const Registry& registry, const AssetSet& assets, Services& servi
 
 Engine::~Engine() {
     // Routines first: their frames may hold handles into objects.
-    for (auto& r : routines_) r.handle.destroy();
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
     routines_.clear();
     for (auto& slot : slots_) slot.object.reset();
 }
@@ -53,11 +54,12 @@ Object* Engine::make_object(std::string name, Object* parent) {
         slots_.push_back({});
     }
     Slot& slot = slots_[index];
-    ObjectRef ref(this, index, slot.generation);
+    ObjectRef ref(&slots_, index, slot.generation);
     slot.object = std::make_unique<Object>(*this, ref, std::move(name));
     Object* o = slot.object.get();
     if (parent) {
         o->parent_ = parent->ref();
+        o->parent_ptr_ = parent;
         parent->children_.push_back(ref);
         o->kept_ = parent->kept_;
     }
@@ -155,6 +157,8 @@ void Engine::remove_now(Object* object) {
             r.handle = {};
         }
     }
+    for (const auto& b : object->behaviours_)
+        if (b->created_ && !b->started_) --unstarted_;
     physics_->forget(*object);
     if (Object* p = object->parent()) std::erase(p->children_, ref);
     Slot& slot = slots_[ref.index()];
@@ -191,6 +195,7 @@ void Engine::run_created(Object& object) {
         Behaviour& b = *object.behaviours_[i];
         if (b.created_) continue;
         b.created_ = true;
+        ++unstarted_;
         b.on_create();
         // Switched off by its own on_create: the rest are created when it is switched on.
         if (object.destroyed_ || !object.active()) return;
@@ -226,9 +231,12 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
 }
 
 void Engine::run_pending_starts() {
-    for_each_live_behaviour([](Behaviour& b) {
+    // Most frames start nothing: skip the pass over every object then.
+    if (unstarted_ == 0) return;
+    for_each_live_behaviour([this](Behaviour& b) {
         if (!b.started_) {
             b.started_ = true;
+            --unstarted_;
             b.on_start();
         }
     });
@@ -276,6 +284,10 @@ void Engine::physics_step() {
     for_each_live_behaviour([](Behaviour& b) {
         if (b.started_) b.on_physics_step();
     });
+    // Objects spawned by on_physics_step take part in this step's physics: started
+    // now, so the enter of a volume they appear in reaches them rather than being
+    // dropped as a hook before their on_start.
+    run_pending_starts();
     for (const ContactEvent& e : physics_->step(config_.physics_step)) deliver(e);
     flush_destroys();
     in_physics_ = false;

@@ -6,8 +6,8 @@
 //   1) input of this frame
 //   2) pending on_start
 //   3) zero or more fixed physics steps of 0.02 s game time, each: pending
-//      on_start, on_physics_step for all, the physics step, its trigger and
-//      collision events, its destroys
+//      on_start, on_physics_step for all, on_start of what that pass spawned,
+//      the physics step, its trigger and collision events, its destroys
 //   4) on_frame for all   5) routines that are due   6) on_late_frame
 //   7) destroys           8) a pending scene switch
 // Objects spawned during a pass are not visited by that pass.
@@ -135,10 +135,7 @@ private:
     friend class Object;
     friend class Instantiator;
 
-    struct Slot {
-        std::unique_ptr<Object> object;
-        uint32_t generation = 1;
-    };
+    using Slot = ObjectSlot;
     struct RoutineSlot {
         ObjectRef owner;
         Routine::Handle handle;
@@ -176,13 +173,14 @@ private:
     Random random_;
     Log log_;
 
-    std::vector<Slot> slots_;
+    ObjectSlots slots_;
     std::vector<uint32_t> free_slots_;
     std::vector<ObjectRef> order_;  // creation order
     bool any_destroyed_ = false;
     std::vector<RoutineSlot> routines_;
     std::vector<DelayedDestroy> delayed_destroys_;
     int message_depth_ = 0;
+    size_t unstarted_ = 0;  // behaviours created but not yet started
 
     std::string scene_name_;
     int scene_number_ = -1;

@@ -51,7 +51,9 @@ public:
     void set_position(Vec3 world);
     Quat rotation() const;
     void set_rotation(Quat world);
-    Vec3 euler() const { return rotation().to_euler(); }
+    Vec3 euler() const { return parent_ptr_ ? rotation().to_euler() : local_euler_wrapped(); }
+    // The rotation of local_euler, cached until local_euler changes.
+    const Quat& local_rotation() const;
     void set_euler(Vec3 world_degrees) { set_rotation(Quat::from_euler(world_degrees)); }
     Vec3 lossy_scale() const;
     Vec3 forward() const { return rotation().rotate({0, 0, 1}); }
@@ -61,7 +63,9 @@ public:
     Vec3 inverse_transform_point(Vec3 world) const;
 
     // Hierarchy.
-    Object* parent() const { return parent_.get(); }
+    // A parent outlives its children (they are removed first), so the plain
+    // pointer is safe and spares a handle lookup on every transform read.
+    Object* parent() const { return parent_ptr_; }
     ObjectRef parent_ref() const { return parent_; }
     // Keeps the world pose when `keep_world` (the usual re-parenting).
     void set_parent(Object* parent, bool keep_world = true);
@@ -107,6 +111,10 @@ private:
     Engine* engine_;
     ObjectRef self_;
     ObjectRef parent_;
+    Object* parent_ptr_ = nullptr;
+    mutable Vec3 cached_euler_{};
+    mutable Quat cached_rotation_{};
+    Vec3 local_euler_wrapped() const;
     std::vector<ObjectRef> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool active_ = true;

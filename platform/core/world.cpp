@@ -5,8 +5,6 @@
 
 namespace pursuit {
 
-Object* ObjectRef::get() const { return engine_ ? engine_->resolve(index_, generation_) : nullptr; }
-
 Object::Object(Engine& engine, ObjectRef self, std::string n) : name(std::move(n)), engine_(&engine), self_(self) {}
 
 Object::~Object() = default;
@@ -24,9 +22,26 @@ void Object::set_active(bool on) {
     if (!was && active()) engine_->on_activated(*this);
 }
 
+const Quat& Object::local_rotation() const {
+    if (!(cached_euler_ == local_euler)) {
+        cached_euler_ = local_euler;
+        cached_rotation_ = Quat::from_euler(local_euler);
+    }
+    return cached_rotation_;
+}
+
+Vec3 Object::local_euler_wrapped() const {
+    // Already in [0, 360): no round trip through a quaternion needed.
+    const Vec3 e = local_euler;
+    auto in_range = [](float a) { return a >= 0.0f && a < 360.0f; };
+    const bool pitch_ok = e.x < 90.0f || e.x > 270.0f;
+    if (in_range(e.x) && in_range(e.y) && in_range(e.z) && pitch_ok) return {e.x + 0.0f, e.y + 0.0f, e.z + 0.0f};
+    return local_rotation().to_euler();
+}
+
 Quat Object::rotation() const {
-    Quat q = Quat::from_euler(local_euler);
-    for (const Object* p = parent(); p; p = p->parent()) q = Quat::from_euler(p->local_euler) * q;
+    Quat q = local_rotation();
+    for (const Object* p = parent(); p; p = p->parent()) q = p->local_rotation() * q;
     return q;
 }
 
@@ -39,13 +54,13 @@ Vec3 Object::lossy_scale() const {
 Vec3 Object::transform_point(Vec3 local) const {
     Vec3 p = local;
     for (const Object* o = this; o; o = o->parent())
-        p = o->local_position + Quat::from_euler(o->local_euler).rotate(scale_each(p, o->local_scale));
+        p = o->local_position + o->local_rotation().rotate(scale_each(p, o->local_scale));
     return p;
 }
 
 Vec3 Object::inverse_transform_point(Vec3 world) const {
     const Vec3 base = parent() ? parent()->inverse_transform_point(world) : world;
-    const Vec3 p = Quat::from_euler(local_euler).inverse().rotate(base - local_position);
+    const Vec3 p = local_rotation().inverse().rotate(base - local_position);
     auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
     return {div(p.x, local_scale.x), div(p.y, local_scale.y), div(p.z, local_scale.z)};
 }
@@ -70,6 +85,7 @@ void Object::set_parent(Object* new_parent, bool keep_world) {
     const Vec3 scale = lossy_scale();
     if (Object* old = parent()) std::erase(old->children_, self_);
     parent_ = new_parent ? new_parent->ref() : ObjectRef{};
+    parent_ptr_ = new_parent;
     if (new_parent) new_parent->children_.push_back(self_);
     if (keep_world) {
         set_position(pos);
@@ -126,6 +142,7 @@ Behaviour& Object::add_behaviour(std::unique_ptr<Behaviour> b) {
     // Added to an object already in play: created at once, as the object was.
     if (!staged_ && !destroyed_ && active()) {
         added.created_ = true;
+        ++engine_->unstarted_;
         added.on_create();
     }
     return added;

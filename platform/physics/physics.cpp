@@ -150,8 +150,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         auto b = bodies.find(it->second.body_key);
         if (b != bodies.end() && it->second.fixture) {
             FixtureTag* tag = &tag_of(it->second.fixture);
-            delete tag;
             b->second.body->DestroyFixture(it->second.fixture);
+            delete tag;
         }
         fixtures.erase(it);
     }
