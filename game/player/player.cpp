@@ -47,7 +47,7 @@ void Player::on_start() {
 }
 
 void Player::on_physics_step() {
-    if (engine().scene_number() == 99) return;
+    if (engine().scene_number() == garage_scene) return;
     if (!target) target = engine().find("Target");
     const float dt = engine().delta_time();
     Object& car = object();
@@ -62,7 +62,7 @@ void Player::on_physics_step() {
     if (Controller::can_play) steer_and_drive(dt);
 
     // A crashed car after mission complete slows by both amounts.
-    if (crashed && speed > 0) speed -= 20 * dt;
+    if (crashed && speed > 0) speed -= coast_rate * dt;
     if (Controller::game_finished && speed > 0) speed -= coast_rate * dt;
     if (speed < 0) speed = 0;
 

@@ -35,7 +35,7 @@ void Target::on_physics_step() {
         // The rate chosen now steers from the next step on; a button held when
         // play stops keeps steering until it is let go.
         p.x += Buttons::turn * dt * button_rate;
-        Buttons::turn = Buttons::right ? button_turn : Buttons::left ? -button_turn : 0;
+        Buttons::turn = Buttons::left ? -button_turn : Buttons::right ? button_turn : 0;
     }
     p.x = std::clamp(p.x, -road_half_width, road_half_width);
     if (player) p.z = player->position().z + distance;

@@ -1,7 +1,6 @@
 #include "game/road/road_segments.hpp"
 
 #include "platform/core/engine.hpp"
-#include <cstdio>
 
 namespace pursuit::game {
 
@@ -15,7 +14,6 @@ void Level_Creator::describe(Describe<Level_Creator>& d) {
 }
 
 void Level_Creator::on_trigger_enter(Object& other) {
-    fprintf(stderr, "DBG enter %s tag=%s z=%f frame=%llu\n", other.name.c_str(), other.tag.c_str(), other.position().z, (unsigned long long)engine().frame_count());
     if (other.tag != "Player") return;
     const int32_t n = next_level_to_create;
     Vec3 trigger = object().position();

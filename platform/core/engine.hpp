@@ -72,6 +72,13 @@ public:
     // Every live object in creation order (what the dump lists).
     std::vector<ObjectRef> objects() const;
     Object* resolve(uint32_t index, uint32_t generation) const;
+    // Visits every object in the world (staged ones excluded) in creation order,
+    // without building a list; the visitor must not create or remove objects.
+    template <class Visit>
+    void for_each_object(Visit&& visit) {
+        for (const ObjectRef& r : order_)
+            if (Object* o = r.get(); o && !o->staged_) visit(*o);
+    }
 
     // ---- templates ----
     ObjectRef spawn(const TemplateRef& tpl);

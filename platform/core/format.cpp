@@ -14,6 +14,19 @@ namespace {
 std::string round_fixed(float v, int decimals) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    // Labels format every frame, so the usual sizes take a fast path: a float
+    // times 1 or 10 is exact in a double (24 + 4 bits), and so is its rounding.
+    if (decimals <= 1 && std::fabs(v) < 1e9f) {
+        const double scaled = static_cast<double>(std::fabs(v)) * (decimals == 1 ? 10.0 : 1.0);
+        const long long n = static_cast<long long>(std::floor(scaled + 0.5));
+        char buf[40];
+        if (decimals == 1) {
+            std::snprintf(buf, sizeof buf, "%s%lld.%lld", (std::signbit(v) && n != 0) ? "-" : "", n / 10, n % 10);
+        } else {
+            std::snprintf(buf, sizeof buf, "%s%lld", (std::signbit(v) && n != 0) ? "-" : "", n);
+        }
+        return buf;
+    }
     char buf[128];
     // A float's exact decimal expansion has at most ~150 digits after the point,
     // but 60 places decide the rounding of any value we show.

@@ -184,20 +184,25 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         for (auto& [k, f] : fixtures) f.seen = false;
         // Suppress events while fixtures are rebuilt: only the step's contacts count.
         listening = false;
-        for (const ObjectRef& r : engine.objects()) {
-            Object& o = *r;
-            if (!o.collider || o.destroyed() || !o.active()) continue;
+        engine.for_each_object([&](Object& o) {
+            if (!o.collider || o.destroyed() || !o.active()) return;
             Object* owner = body_owner(o);
             BodyRec& body = owner ? ensure_body(*owner, true) : ensure_body(o, false);
             Object& body_obj = owner ? *owner : o;
-            // The collider's box in the body's frame.
-            const Vec3 centre_world = o.transform_point(o.collider->center);
-            const Vec3 local = body_obj.inverse_transform_point(centre_world);
-            const Vec3 bs = body_obj.lossy_scale();
+            // The collider's box in the body's frame; on the body's own object
+            // that is just its scaled centre, with no turn.
             const Vec3 s = o.lossy_scale();
-            ShapeKey shape{local.x * bs.x, local.z * bs.z, std::fabs(o.collider->size.x * s.x) * 0.5f,
-                           std::fabs(o.collider->size.z * s.z) * 0.5f, b2_angle(yaw(o) - yaw(body_obj)),
-                           o.collider->trigger};
+            Vec3 local;
+            float angle = 0;
+            if (&body_obj == &o) {
+                local = scale_each(o.collider->center, s);
+            } else {
+                const Vec3 centre_world = o.transform_point(o.collider->center);
+                local = scale_each(body_obj.inverse_transform_point(centre_world), body_obj.lossy_scale());
+                angle = b2_angle(yaw(o) - yaw(body_obj));
+            }
+            ShapeKey shape{local.x, local.z, std::fabs(o.collider->size.x * s.x) * 0.5f,
+                           std::fabs(o.collider->size.z * s.z) * 0.5f, angle, o.collider->trigger};
             shape.hx = std::max(shape.hx, 0.005f);
             shape.hz = std::max(shape.hz, 0.005f);
             body.min_extent = std::min(body.min_extent, 2 * std::min(shape.hx, shape.hz));
@@ -232,7 +237,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 it->second.fixture->Refilter();
             }
             it->second.seen = true;
-        }
+        });
         // Colliders that went away, were switched off or lost their component.
         std::vector<uint64_t> stale;
         for (auto& [k, f] : fixtures)
@@ -278,9 +283,14 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 b.body->SetLinearVelocity(b2Vec2(0, 0));
                 b.body->SetAngularVelocity(0);
             } else {
-                b.body->SetTransform(b2Vec2(b.x, b.z), b2_angle(b.yaw));
-                b.body->SetLinearVelocity(b2Vec2(dx / dt, dz / dt));
-                b.body->SetAngularVelocity(-dyaw * deg_to_rad / dt);
+                // Velocity from where the body really is, so it needs no reset of
+                // its transform (which would rebuild its broad-phase entries).
+                const b2Vec2 at = b.body->GetPosition();
+                float turn = std::fmod(y - yaw_of(b.body->GetAngle()), 360.0f);
+                if (turn > 180) turn -= 360;
+                if (turn < -180) turn += 360;
+                b.body->SetLinearVelocity(b2Vec2((p.x - at.x) / dt, (p.z - at.y) / dt));
+                b.body->SetAngularVelocity(-turn * deg_to_rad / dt);
                 // Sensors get no continuous collision: a fast mover must not cover
                 // more than its own width per sub-step, or it skips thin volumes.
                 float limit = max_substep_move;

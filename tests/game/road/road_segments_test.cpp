@@ -48,6 +48,11 @@ std::vector<std::pair<std::string, float>> segments(Engine& engine) {
 std::string drive_through_trigger(GameFixture& game) {
     Object* trigger = game.find("Level_Creator");
     const Vec3 before = trigger->position();
+    // Up to the trigger first, as a car drives: a jump straight in from the last
+    // trigger would land in a volume the car never left.
+    move_to_z(*game.find("Player"), before.z - 10);
+    game.frames(2);
+    EXPECT_FLOAT_EQ(trigger->position().z, before.z);
     move_to_z(*game.find("Player"), before.z);
     game.frames(2);
     const Vec3 after = trigger->position();

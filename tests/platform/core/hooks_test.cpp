@@ -113,6 +113,29 @@ TEST_F(HookOrder, ActivatedDuringAPassWaitsForItsStart) {
     EXPECT_EQ(journal_with("Late"), (Lines{"Late.create", "Late.start", "Late.step", "Late.frame", "Late.late"}));
 }
 
+TEST_F(HookOrder, AHookSwitchingItsObjectOffEndsItsTurn) {
+    // Two Probes on each object: the first one's hook switches the object off.
+    Json pair = probed("Pair");
+    pair["behaviours"].push_back(probe());
+    Json shy = probed("Shy");
+    shy["behaviours"].push_back(probe());
+    w.scene("Main", objects({pair, shy}));
+    Probe::actions["Shy.create"] = [](Probe& p) {
+        Probe::actions.erase("Shy.create");
+        p.object().set_active(false);
+    };
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(journal_count("Shy.create"), 1u) << "the second is created when Shy is switched on";
+    w.frame();
+    Probe::actions["Pair.frame"] = [](Probe& p) { p.object().set_active(false); };
+    journal.clear();
+    w.frame();
+    EXPECT_EQ(journal_count("Pair.frame"), 1u);
+    EXPECT_EQ(journal_count("Pair.late"), 0u);
+    w.get("Shy").set_active(true);
+    EXPECT_EQ(journal_count("Shy.create"), 1u);
+}
+
 TEST_F(HookOrder, BehaviourAddedInPlayIsCreatedAtOnce) {
     w.scene("Main", objects({object("Empty")}));
     ASSERT_TRUE(w.start());
@@ -171,12 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Car.create", "Wheel.create", "spawn returned a created Car", "Wheel findable", "A.late"},
                   {"Car.start", "Wheel.start", "Car.step", "Wheel.step", "Car.frame", "Wheel.frame", "Car.late",
                    "Wheel.late"}},
-        // Spawned in on_physics_step: its on_start comes with the next frame's pending
-        // starts, and nothing runs on it before that.
+        // Spawned in on_physics_step: not stepped by that pass, but started before the
+        // step's physics (so its contacts reach it) and in that frame's on_frame.
         SpawnCase{"step",
-                  {"Car.create", "Wheel.create", "spawn returned a created Car", "Wheel findable", "A.frame", "A.late"},
-                  {"Car.start", "Wheel.start", "Car.step", "Wheel.step", "Car.frame", "Wheel.frame", "Car.late",
-                   "Wheel.late"}},
+                  {"Car.create", "Wheel.create", "spawn returned a created Car", "Wheel findable", "Car.start",
+                   "Wheel.start", "A.frame", "Car.frame", "Wheel.frame", "A.late", "Car.late", "Wheel.late"},
+                  {"Car.step", "Wheel.step", "Car.frame", "Wheel.frame", "Car.late", "Wheel.late"}},
         // Spawned in on_late_frame: nothing more this frame.
         SpawnCase{"late",
                   {"Car.create", "Wheel.create", "spawn returned a created Car", "Wheel findable"},

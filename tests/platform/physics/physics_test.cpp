@@ -449,6 +449,54 @@ TEST_F(Physics, ResizingATriggerDoesNotReenter) {
     EXPECT_EQ(journal_count("Zone.leave Car"), 1u);
 }
 
+TEST_F(Physics, SpawnedInsideATriggerEntersIt) {
+    // Whichever hook spawns it, the first thing the new object hears of the volume
+    // it appeared in is an enter, after its own on_start.
+    for (const char* hook : {"frame", "step", "enter"}) {
+        SCOPED_TRACE(hook);
+        journal.clear();
+        Probe::actions.clear();
+        World world;
+        Road road(world);
+        Json shell_tpl = body(box("Shell", {0, 0, 0}, {0.5f, 1, 0.5f}, true));
+        shell_tpl["behaviours"][0]["hooks"] = true;
+        world.tpl("Shell", shell_tpl);
+        road.start({box("Zone", {0, 0, 0}, {4, 1, 4}, true), box("Gun", {0, 0, 10}, {1, 1, 1}, true),
+                    moving(body(box("Trip", {-4, 0, 10}, {1, 1, 1})), {20, 0, 0})});
+        road.steps(2);
+        // "enter": the gun fires when the trip wire crosses it, inside a contact handler.
+        const std::string key = std::string(hook) == "enter" ? "Gun.enter" : std::string("Gun.") + hook;
+        Probe::actions[key] = [key](Probe& p) {
+            Probe::actions.erase(key);
+            p.engine().spawn(TemplateRef{"Shell"});
+        };
+        world.get<Probe>("Gun").hooks = true;
+        road.steps(30);
+        Lines seen;  // the shell's start and what it and the zone heard of each other
+        for (const auto& l : journal)
+            if (l == "Shell.create" || l == "Shell.start" || (l.find("Shell.") == 0 && l.find(" Zone") != std::string::npos) ||
+                (l.find("Zone.") == 0 && l.find(" Shell") != std::string::npos))
+                seen.push_back(l);
+        ASSERT_GE(seen.size(), 4u);
+        EXPECT_EQ(Lines(seen.begin(), seen.begin() + 4),
+                  (Lines{"Shell.create", "Shell.start", "Zone.enter Shell", "Shell.enter Zone"}));
+        EXPECT_EQ(journal_count("Zone.enter Shell"), 1u);
+    }
+}
+
+TEST_F(Physics, GivingAStaticColliderABodyKeepsItsVisit) {
+    // Its fixture moves from a static body to a new dynamic one: the same visit.
+    start({body(box("Zone", {0, 0, 0}, {4, 1, 4}, true)), box("Crate", {0, 0, 0}, {1, 1, 1})});
+    steps(3);
+    ASSERT_EQ(journal_count("Crate.enter Zone"), 1u);
+    w.get("Crate").body = Body{};
+    steps(3);
+    EXPECT_EQ(journal_count("Crate.enter Zone"), 1u);
+    EXPECT_EQ(journal_count("Crate.leave Zone"), 0u);
+    EXPECT_EQ(journal_count("Crate.stay Zone"), 6u);
+    EXPECT_EQ(w.engine().physics().body_count(), 2u);
+}
+
 TEST_F(Physics, ATriggerAddedInPlayIsEntered) {
     start({body(box("Car", {0, 0, 0}, {1, 1, 1}))});
     ObjectRef zone = w.engine().create_object("Zone");
