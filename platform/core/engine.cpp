@@ -220,7 +220,8 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
     const size_t n = order_.size();
     for (size_t i = 0; i < n; ++i) {
         Object* o = order_[i].get();
-        if (!o || !live(*o)) continue;
+        // Most objects (road pieces, labels) carry no behaviour: skip them first.
+        if (!o || o->behaviours_.empty() || !live(*o)) continue;
         const size_t nb = o->behaviours_.size();
         // A hook that switches off or destroys its object ends that object's turn.
         for (size_t k = 0; k < nb && live(*o); ++k) {

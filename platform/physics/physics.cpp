@@ -131,9 +131,9 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             def.type = dynamic ? b2_dynamicBody : b2_staticBody;
             def.position.Set(rec.x, rec.z);
             def.angle = b2_angle(rec.yaw);
-            // Continuous collision for every moving body, not only bullets: a car
-            // driven fast into another must stop at its side, not a step inside it.
-            def.bullet = dynamic;
+            // Continuous collision is switched per step (see sync): checking every
+            // pair of moving bodies would cost most of a step.
+            def.bullet = dynamic && owner.body->fast;
             def.fixedRotation = false;
             rec.body = world.CreateBody(&def);
             it = bodies.emplace(k, rec).first;
@@ -296,6 +296,10 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 float limit = max_substep_move;
                 if (o->body && o->body->fast) limit = std::min(limit, std::max(b.min_extent, 0.01f));
                 const float move = std::hypot(dx, dz);
+                // A body that covers more than a quarter of its width this step
+                // gets continuous collision, so a fast car stops at another's side
+                // instead of sinking in; slow traffic is left to the cheaper solver.
+                b.body->SetBullet((o->body && o->body->fast) || move > 0.25f * b.min_extent);
                 const int need = static_cast<int>(
                     std::max(std::ceil(move / limit), std::ceil(std::fabs(dyaw) / max_substep_turn)));
                 substeps = std::clamp(need, substeps, max_substeps);
