@@ -21,9 +21,10 @@ constexpr float deg_to_rad = std::numbers::pi_v<float> / 180.0f;
 constexpr float teleport_distance = 20.0f;
 constexpr float pose_epsilon = 1e-4f;
 // Box2D clamps a body's motion to b2_maxTranslation (2 m) and b2_maxRotation (90
-// degrees) per step; a faster mover is cut into sub-steps that stay well inside
-// both, so a behaviour's write is never silently shortened.
-constexpr float max_substep_move = 0.75f * b2_maxTranslation;
+// degrees) per step; a faster mover is cut into sub-steps that stay inside both,
+// so a behaviour's write is never silently shortened. The margin is small on
+// purpose: the fastest car (95 per second) still needs only one step.
+constexpr float max_substep_move = 0.98f * b2_maxTranslation;
 constexpr float max_substep_turn = 60.0f;
 constexpr int max_substeps = 64;
 
