@@ -356,9 +356,12 @@ TEST_F(Physics, ChangingAnObjectsLayerRefilters) {
     start({moving(body(box("Car", {0, 0, 0}, {1, 1, 1}, false, {{"layer", 1}})), {5, 0, 0}),
            box("Wall", {3, 0, 0}, {0.5f, 1, 6}, false, {{"layer", 2}})});
     w.engine().ignore_layer_collision(2, 5);
+    // Its fixture exists by now, on layer 1; the move to layer 5 must reach Box2D.
+    steps(5);
     w.get("Car").layer = 5;
     steps(120);
     EXPECT_GT(pos("Car").x, 10.0f);
+    EXPECT_TRUE(journal_with("hit").empty());
 }
 
 // ---------------------------------------------------------------- destroys and contacts
