@@ -154,13 +154,13 @@ TEST(TrafficCreator, DrawsOnlyAmongTheFirstQuantityEntries) {
 }
 
 TEST(SpawnPoints, FixedSpawnPointPlacesItsVehicleAtItsWorldPositionAndGoesAfterAFifth) {
-    // Laid out as in the set templates: the set root rides at y 6, its spawn points sit 5 lower.
+    // Laid out as in the set templates: the set root rides at y 6, its spawn points on the ground.
     const Json scene = scene_of(
         {{{"name", "Set"},
           {"position", {0, 6, 100}},
           {"children",
            {{{"name", "Spawn"},
-             {"position", {-7.7, -5, 0}},
+             {"position", {-7.7, -6, 0}},
              {"behaviours", {{{"class", "Vehicle_Set"}, {"vehicle_01", "vehicle_van"}}}}}}}}});
     GameFixture game{{{"Spawn_Test", scene}}};
     ASSERT_TRUE(game.start("Spawn_Test"));
@@ -168,7 +168,7 @@ TEST(SpawnPoints, FixedSpawnPointPlacesItsVehicleAtItsWorldPositionAndGoesAfterA
     const auto vans = roots_named(game.engine(), "vehicle_van");
     ASSERT_EQ(vans.size(), 1u);
     EXPECT_FLOAT_EQ(vans[0]->position().x, -7.7f);
-    EXPECT_FLOAT_EQ(vans[0]->position().y, 1);
+    EXPECT_FLOAT_EQ(vans[0]->position().y, 0);
     EXPECT_NEAR(vans[0]->position().z, 100, 8.5);
     EXPECT_EQ(vans[0]->parent(), nullptr);
     game.frames(9);  // 0.17 s
