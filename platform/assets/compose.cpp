@@ -7,7 +7,8 @@
 //    "objects": [ ... ]}                       added after the base's objects
 //
 // and an object written {"template": "name", ...} is a copy of that template's
-// tree, with the other keys ("name", "position", "active", "set", …) laid over it.
+// tree, with the other keys ("name", "position", "active", "set", …) laid over it
+// and "add_children" put after the template's own children.
 #include <functional>
 
 #include "platform/assets/assets.hpp"
@@ -99,8 +100,17 @@ public:
             }
             out = object(tpl->second.data, tpl->second.file, depth + 1);
             for (auto it = o.begin(); it != o.end(); ++it) {
-                if (it.key() == "template" || it.key() == "set") continue;
+                if (it.key() == "template" || it.key() == "set" || it.key() == "add_children") continue;
                 out[it.key()] = it.key() == "children" ? expand_list(it.value(), file, depth) : it.value();
+            }
+            // "add_children" keeps the template's children and puts more after them.
+            if (o.contains("add_children")) {
+                if (!o["add_children"].is_array()) {
+                    errors_.push_back(file + ": 'add_children' expected an array of objects");
+                } else {
+                    if (!out.contains("children")) out["children"] = Json::array();
+                    for (const Json& c : expand_list(o["add_children"], file, depth)) out["children"].push_back(c);
+                }
             }
             // Paths in a copy's "set" start below the copy itself ("" is the copy).
             if (o.contains("set")) apply_set_below(out, o["set"], file, errors_);

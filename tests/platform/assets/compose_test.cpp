@@ -61,7 +61,8 @@ TEST(Compose, ASceneStatesOnlyWhatDiffersFromItsBase) {
 TEST(Compose, TemplateCopiesTakeOverridesAndChanges) {
     const Composed c = compose(R"({"objects": [
         {"template": "car", "name": "Fast_Car", "position": [2.6, 0, 5],
-         "set": {"": {"Drive": {"top": 95}}, "Model": {"model": {"name": "car_red"}}}}
+         "set": {"": {"Drive": {"top": 95}}, "Model": {"model": {"name": "car_red"}}},
+         "add_children": [{"name": "Siren"}]}
     ]})");
     ASSERT_TRUE(c.errors.empty()) << c.errors.front();
     const Json& car = c.scene("Level")["objects"][0];
@@ -69,6 +70,8 @@ TEST(Compose, TemplateCopiesTakeOverridesAndChanges) {
     EXPECT_EQ(car["position"], parse("[2.6, 0, 5]"));
     EXPECT_EQ(car["behaviours"][0]["top"], 95);
     EXPECT_EQ(car["children"][0]["model"]["name"], "car_red");
+    ASSERT_EQ(car["children"].size(), 2u);
+    EXPECT_EQ(car["children"][1]["name"], "Siren");
     EXPECT_FALSE(car.contains("template"));
     // The template itself is not changed by a copy's overrides.
     EXPECT_EQ(c.set.template_file("car")->data["behaviours"][0]["top"], 60);
