@@ -123,6 +123,7 @@ struct AfterCase {
     bool marked_now;
     int alive_through;  // the last frame (counted from the call) at whose end the object still exists
 };
+void PrintTo(const AfterCase& c, std::ostream* os) { *os << "after " << c.seconds << " s"; }
 
 class DestroyAfter : public Destroy, public ::testing::WithParamInterface<AfterCase> {};
 

@@ -222,6 +222,10 @@ struct RamCase {
     float speed;
     float ram_mass, target_mass;
 };
+// Read in test listings as "speed 15, masses 1/1", not as raw bytes.
+void PrintTo(const RamCase& c, std::ostream* os) {
+    *os << "speed " << c.speed << ", masses " << c.ram_mass << "/" << c.target_mass;
+}
 
 class Ramming : public Physics, public ::testing::WithParamInterface<RamCase> {};
 
