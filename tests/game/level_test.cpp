@@ -78,3 +78,40 @@ TEST(Level01, TimeRunsOutAndTheMissionEnds) {
         if (o["name"] == "Scoretable_Placeholder") results = true;
     EXPECT_TRUE(results) << "the time-up message leads on to the results";
 }
+
+#include "game/player/buttons.hpp"
+#include "game/player/player.hpp"
+#include "game/state/controller.hpp"
+#include "game_fixture.hpp"
+
+TEST(Level01, TheCarRamsTrafficWithoutPassingThroughIt) {
+    // The car and a sedan in its lane 30 ahead; play is live from the start and
+    // the accelerator held.
+    GameFixture world({{"Ram", pursuit::Json::parse(R"({"objects": [
+        {"name": "GamePlay_Controller", "behaviours": [{"class": "GamePlay_Controller"}]},
+        {"template": "player_20", "position": [2.6, 0.194, 0]},
+        {"template": "Target", "position": [2.6, 0, 12]},
+        {"template": "vehicle_sedan", "name": "Sedan", "position": [2.6, 0, 30]}
+    ]})")}});
+    ASSERT_TRUE(world.start("Ram"));
+    pursuit::game::Controller::can_play = true;
+    pursuit::game::Buttons::accelerate = true;
+    pursuit::Object* car = world.find("Player");
+    pursuit::Object* sedan = world.find("Sedan");
+    ASSERT_TRUE(car && sedan);
+    float contact_z = -1;
+    float closest = 1e9f;
+    for (int frame = 0; frame < 240; ++frame) {
+        world.frames(1);
+        const float gap = sedan->position().z - car->position().z;
+        closest = std::min(closest, gap);
+        if (contact_z < 0 && gap < 5.0f) contact_z = sedan->position().z;
+        ASSERT_LT(car->position().z, sedan->position().z) << "the car drove through the sedan at frame " << frame;
+    }
+    ASSERT_GE(contact_z, 0) << "the car never reached the sedan; closest " << closest;
+    // Both are about 4.6 long: bumper to bumper is 4.6 between their centres.
+    EXPECT_GT(closest, 4.0f) << "the car sank into the sedan";
+    // Hit, the sedan coasts to a stop within 5 units by itself; pushed on by the
+    // car it goes much further.
+    EXPECT_GT(sedan->position().z - contact_z, 15.0f) << "the rammed sedan was not shoved";
+}
