@@ -19,6 +19,15 @@
 #include "game/road/road_segments.hpp"
 #include "game/road/traffic.hpp"
 #include "game/road/weather.hpp"
+// -- suspects
+#include "game/suspects/suspects.hpp"
+// -- health
+#include "game/player/health.hpp"
+#include "game/road/close_calls.hpp"
+#include "game/weapons/powerups.hpp"
+// -- weapons
+#include "game/weapons/suspect_gunfire.hpp"
+#include "game/weapons/weapon.hpp"
 
 namespace pursuit::game {
 
@@ -59,6 +68,39 @@ const Registry& registry() {
         reg.add<Ignore_Collision>("Ignore_Collision");
         reg.add<Rain_Effect>("Rain_Effect");
         reg.add<Rain_Drop>("Rain_Drop");
+        // -- suspects
+        reg.add<Suspect>("Suspect");
+        reg.add<Suspect_Target>("Suspect_Target");
+        reg.add<Suspect_Lane_Detector_Parent>("Suspect_Lane_Detector_Parent");
+        reg.add<Suspect_Lane_Detector_Child>("Suspect_Lane_Detector_Child");
+        reg.add<LifeBar_Suspect>("LifeBar_Suspect");
+        reg.add<Suspects_Controller>("Suspects_Controller");
+        reg.add<SuspectsStopped_Controller>("SuspectsStopped_Controller");
+        reg.add<Suspect_Creator>("Suspect_Creator");
+        reg.add<Effect_Suspect_Stopped>("Effect_Suspect_Stopped");
+        reg.add<Arrow>("Arrow");
+        // -- health
+        reg.add<LifeBar_Player>("LifeBar_Player");
+        reg.add<Shield_Controller>("Shield_Controller");
+        reg.add<Continue>("Continue");
+        reg.add<Player_Rigidbody>("Player_Rigidbody");
+        reg.add<PowerUp_Creator>("PowerUp_Creator");
+        reg.add<PowerUp>("PowerUp");
+        reg.add<PowerUp_Life>("PowerUp_Life");
+        reg.add<PowerUp_Shield>("PowerUp_Shield");
+        reg.add<CloseCall>("CloseCall");
+        reg.add<CloseChases_Controller>("CloseChases_Controller");
+        reg.add<CloseChases_Detector>("CloseChases_Detector");
+        // -- weapons
+        reg.add<Weapon>("Weapon");
+        reg.add<Bullets_Controller>("Bullets_Controller");
+        reg.add<BulletEmitter>("BulletEmitter");
+        reg.add<Bullet>("Bullet");
+        reg.add<Muzzle>("Muzzle");
+        reg.add<audio_hit>("audio_hit");
+        reg.add<BulletEmitter_Suspect>("BulletEmitter_Suspect");
+        reg.add<Bullet_Suspect>("Bullet_Suspect");
+        reg.add<Suspect_Player_Detector>("Suspect_Player_Detector");
         return reg;
     }();
     return r;

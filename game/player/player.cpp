@@ -1,6 +1,7 @@
 #include "game/player/player.hpp"
 
 #include "game/player/buttons.hpp"
+#include "game/player/health.hpp"
 #include "game/state/controller.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/math.hpp"
@@ -24,6 +25,9 @@ constexpr float coast_rate = 30;
 // Physics layers whose contents must never collide with each other.
 constexpr int ignored_layer_a = 11;
 constexpr int ignored_layer_b = 12;
+// What a crash into traffic or a suspect costs.
+constexpr float crash_speed_loss = 14;
+constexpr float crash_life_loss = 0.02f;
 
 }  // namespace
 
@@ -34,7 +38,13 @@ void Player::describe(Describe<Player>& d) {
         .field("speed_max", &Player::speed_max)
         .field("acceleration", &Player::acceleration)
         .field("model_3d", &Player::model_3d)
-        .field("angle_x", &Player::angle_x);
+        .field("angle_x", &Player::angle_x)
+        .field("message_mission_complete", &Player::message_mission_complete)
+        .field("spark", &Player::spark)
+        .field("message_exploded", &Player::message_exploded)
+        .field("effect_explosion", &Player::effect_explosion)
+        .message("Explode", &Player::Explode)
+        .message("Mission_Complete", &Player::Mission_Complete);
 }
 
 void Player::on_create() { object().name = "Player"; }
@@ -90,6 +100,32 @@ void Player::steer_and_drive(float dt) {
     if (Buttons::accelerate && speed < speed_max) speed += acceleration * dt;
     if (!Buttons::accelerate && speed > cruise_speed) speed -= acceleration * dt;
     if (Buttons::brake && speed > cruise_speed) speed -= 2 * acceleration * dt;
+}
+
+// Crashes count whether or not play is live, so a wreck shoved by traffic still sparks.
+void Player::on_collision_begin(const Collision& collision) {
+    const Object* other = collision.other.get();
+    if (!other || (other->tag != "vehicle" && other->tag != "suspect")) return;
+    Object& car = object();
+    engine().spawn(spark, collision.point, car.euler(), &car);
+    // May dip below zero for one step; the next step clamps it.
+    speed -= crash_speed_loss;
+    if (!Shield_Controller::shield) LifeBar_Player::life -= crash_life_loss;
+}
+
+void Player::Explode() {
+    crashed = true;
+    Object& car = object();
+    engine().spawn(effect_explosion, car.position(), car.euler(), &car);
+    engine().spawn(message_exploded);
+}
+
+void Player::Mission_Complete() {
+    // Whichever end came first wins; a late completion changes nothing.
+    if (!Controller::can_play) return;
+    Controller::can_play = false;
+    Controller::game_finished = true;
+    engine().spawn(message_mission_complete);
 }
 
 }  // namespace pursuit::game

@@ -26,10 +26,21 @@ public:
     ObjectRef model_3d;
     // Pitch of the body in degrees: about -2 nose down (accelerating) to 2 nose up (braking).
     float angle_x = 0;
+    // Shown when the last suspect is stopped.
+    TemplateRef message_mission_complete;
+    // Sparks at the contact point of a crash into traffic or a suspect.
+    TemplateRef spark;
+    // Shown when the car explodes; leads on to the next screen.
+    TemplateRef message_exploded;
+    // The fireball spawned on the car.
+    TemplateRef effect_explosion;
 
     void on_create() override;
     void on_start() override;
     void on_physics_step() override;
+    void on_collision_begin(const Collision& collision) override;
+    void Explode();
+    void Mission_Complete();
 
 private:
     void steer_and_drive(float dt);

@@ -143,13 +143,16 @@ TEST(Banner, WithoutAContainerRemovesItself) {
     EXPECT_EQ(count_named(game.engine(), "Go_Banner"), 1);
 }
 
-TEST(EndMessages, ShowTheirTextThenHandOverToTheScoreTable) {
+TEST(EndMessages, ShowTheirTextThenHandOverToTheNextScreen) {
+    // An exploded car is offered its continue first; the other ends go to the results.
     struct Case {
         const char* tpl;
         const char* text;
+        const char* next;
     };
-    for (const Case c : {Case{"Message_TimesUp", "TIME'S UP"}, Case{"Message_Exploded", "DESTROYED"},
-                         Case{"Message_Mission_Complete", "MISSION COMPLETE"}}) {
+    for (const Case c : {Case{"Message_TimesUp", "TIME'S UP", "Scoretable_Placeholder"},
+                         Case{"Message_Exploded", "DESTROYED", "Continue"},
+                         Case{"Message_Mission_Complete", "MISSION COMPLETE", "Scoretable_Placeholder"}}) {
         SCOPED_TRACE(c.tpl);
         GameFixture game({{"Empty", Json::parse(R"({"objects": []})")}});
         ASSERT_TRUE(game.start("Empty"));
@@ -159,12 +162,15 @@ TEST(EndMessages, ShowTheirTextThenHandOverToTheScoreTable) {
 
         game.run(1.98);
         EXPECT_EQ(count_named(game.engine(), c.tpl), 1);
-        EXPECT_EQ(count_named(game.engine(), "Scoretable_Placeholder"), 0);
+        EXPECT_EQ(count_named(game.engine(), c.next), 0);
         game.run(0.04);
         EXPECT_EQ(count_named(game.engine(), c.tpl), 0);
-        EXPECT_EQ(count_named(game.engine(), "Scoretable_Placeholder"), 1);
-        EXPECT_EQ(label(game.engine(), "Scoretable_Placeholder/Title"), "RESULTS");
+        EXPECT_EQ(count_named(game.engine(), c.next), 1);
     }
+    GameFixture game({{"Empty", Json::parse(R"({"objects": []})")}});
+    ASSERT_TRUE(game.start("Empty"));
+    ASSERT_TRUE(game.engine().spawn(TemplateRef{"Scoretable_Placeholder"}));
+    EXPECT_EQ(label(game.engine(), "Scoretable_Placeholder/Title"), "RESULTS");
 }
 
 }  // namespace
