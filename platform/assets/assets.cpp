@@ -262,10 +262,25 @@ private:
         pending_.push_back({o.behaviours_.back().get(), &b, where + ", behaviour " + cls});
     }
 
+    // The top object of this file that holds `o`.
+    const Object* top_of(const Object& o) const {
+        const Object* t = &o;
+        while (t->parent() && t->parent()->staged_) t = t->parent();
+        return t;
+    }
+
+    // A path names an object of this file. When several share it (two copies of
+    // one template side by side), the one in the asker's own copy wins, so each
+    // copy wires to its own parts; otherwise the first.
     std::optional<ObjectRef> resolve(const std::string& path) const {
-        for (const ObjectRef& r : out_.objects)
-            if (const Object* o = r.get(); o && local_path(*o) == path) return r;
-        return std::nullopt;
+        std::optional<ObjectRef> first;
+        for (const ObjectRef& r : out_.objects) {
+            const Object* o = r.get();
+            if (!o || local_path(*o) != path) continue;
+            if (!asker_ || top_of(*o) == top_of(*asker_)) return r;
+            if (!first) first = r;
+        }
+        return first;
     }
 
     void apply_fields() {
@@ -273,6 +288,7 @@ private:
         ctx.resolve_object = [this](const std::string& path) { return resolve(path); };
         ctx.template_exists = [this](const std::string& name) { return engine_.has_template(name); };
         for (const PendingBehaviour& p : pending_) {
+            asker_ = p.behaviour->object_;
             const ClassInfo& info = *p.behaviour->info_;
             for (auto it = p.data->begin(); it != p.data->end(); ++it) {
                 if (it.key() == "class") continue;
@@ -293,6 +309,7 @@ private:
         for (const ObjectRef& r : out_.objects) {
             Object* o = r.get();
             if (!o->button) continue;
+            asker_ = o;
             for (auto* list : {&o->button->press, &o->button->release, &o->button->click}) {
                 for (ButtonBinding& b : *list) check_binding(*o, b);
             }
@@ -332,6 +349,7 @@ private:
     const AssetFile& file_;
     Instantiated out_;
     std::vector<PendingBehaviour> pending_;
+    const Object* asker_ = nullptr;  // whose reference is being resolved
 };
 
 Instantiated instantiate(Engine& engine, const AssetFile& file, bool is_scene, Object* parent) {

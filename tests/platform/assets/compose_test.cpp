@@ -100,3 +100,42 @@ TEST(Compose, MistakesAreNamed) {
 
 }  // namespace
 }  // namespace pursuit
+
+#include "platform/backends/headless/headless.hpp"
+
+namespace pursuit {
+namespace {
+
+class Link : public Behaviour {
+public:
+    static void describe(Describe<Link>& d) { d.field("part", &Link::part); }
+    ObjectRef part;
+};
+
+TEST(Compose, EachCopyOfATemplateWiresToItsOwnParts) {
+    Registry reg;
+    reg.add<Link>("Link");
+    AssetSet set;
+    set.add_template("pair", parse(R"({"name": "Pair", "behaviours": [{"class": "Link", "part": "Pair/Part"}],
+                                      "children": [{"name": "Part"}]})"));
+    set.add_scene("Two", parse(R"({"objects": [{"template": "pair", "position": [-5, 0, 0]},
+                                               {"template": "pair", "position": [5, 0, 0]}]})"));
+    set.set_build_order({"Two"});
+    std::vector<std::string> errors;
+    set.compose(errors);
+    ASSERT_TRUE(errors.empty());
+    HeadlessPlatform p(reg, set, HeadlessOptions{});
+    ASSERT_TRUE(p.engine().start("Two"));
+    int checked = 0;
+    for (const ObjectRef& r : p.engine().objects()) {
+        if (const Link* link = r->get<Link>()) {
+            ASSERT_TRUE(link->part);
+            EXPECT_EQ(link->part->parent(), r.get()) << "a copy at x " << r->position().x << " took another copy's part";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+}
+
+}  // namespace
+}  // namespace pursuit
