@@ -1,5 +1,6 @@
 // A whole mission, headless: a level driven flat out with the heaviest traffic
-// for 90 s of game time, reported as simulated seconds per wall-clock second.
+// for 90 s of game time (and the same as a gunfight), reported as simulated
+// seconds per wall-clock second.
 #include <benchmark/benchmark.h>
 
 #include "game/register.hpp"
@@ -24,14 +25,26 @@ AssetSet bench_assets() {
         "set": {"Road/Vehicle_Creator": {"Vehicle_Creator": {"vehicle_qty": 4}}},
         "objects": [{"template": "player_20", "position": [2.6, 0.194, 0]}]
     })"));
+    // The same, as a chase: the gun firing all along and two gunmen firing back.
+    assets.add_scene("Bench_Chase", Json::parse(R"({
+        "base": "level",
+        "remove": ["Player_01"],
+        "set": {"Road/Vehicle_Creator": {"Vehicle_Creator": {"vehicle_qty": 4}},
+                "Pickups/PowerUp_Creator": {"PowerUp_Creator": {"powerup_qty": 3}}},
+        "objects": [{"template": "player_20", "position": [2.6, 0.194, 0]},
+                    {"template": "Chase"},
+                    {"template": "Suspect_Gunman", "position": [-2.6, 0.193, 60]},
+                    {"template": "Suspect_02_Gunman", "position": [7.7, 0.193, 90]}]
+    })"));
     auto order = assets.build_order();
     order.push_back("Bench_Level");
+    order.push_back("Bench_Chase");
     assets.set_build_order(order);
     assets.compose(errors);
     return assets;
 }
 
-void level_drive(benchmark::State& state) {
+void drive(benchmark::State& state, const char* scene, bool fire) {
     const AssetSet assets = bench_assets();
     constexpr int fps = 60;
     constexpr int frames = 90 * fps;
@@ -42,11 +55,12 @@ void level_drive(benchmark::State& state) {
         HeadlessOptions options;
         options.fps = fps;
         HeadlessPlatform p(game::registry(), assets, options);
-        if (!p.engine().start("Bench_Level")) {
+        if (!p.engine().start(scene)) {
             state.SkipWithError("the bench level did not load");
             return;
         }
         p.input().press(Key::Up);  // accelerate held from the start
+        if (fire) p.input().press(Key::X);
         for (int i = 0; i < frames; ++i) p.frame();
         objects_at_end = p.engine().objects().size();
     }
@@ -54,7 +68,10 @@ void level_drive(benchmark::State& state) {
         benchmark::Counter(90.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["objects_at_end"] = static_cast<double>(objects_at_end);
 }
+void level_drive(benchmark::State& state) { drive(state, "Bench_Level", false); }
+void chase_drive(benchmark::State& state) { drive(state, "Bench_Chase", true); }
 BENCHMARK(level_drive)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(chase_drive)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

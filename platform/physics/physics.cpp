@@ -197,6 +197,12 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             float angle = 0;
             if (&body_obj == &o) {
                 local = scale_each(o.collider->center, s);
+            } else if (o.parent() == &body_obj && o.local_euler.x == 0 && o.local_euler.z == 0) {
+                // A direct child turned only about y (side volumes, shields): its
+                // place in the body's frame comes from its local transform alone.
+                const Vec3 in_body = o.local_position + o.local_rotation().rotate(scale_each(o.collider->center, o.local_scale));
+                local = scale_each(in_body, body_obj.lossy_scale());
+                angle = b2_angle(o.local_euler.y);
             } else {
                 const Vec3 centre_world = o.transform_point(o.collider->center);
                 local = scale_each(body_obj.inverse_transform_point(centre_world), body_obj.lossy_scale());
@@ -269,6 +275,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 if (std::fabs(p.x - b.x) > pose_epsilon || std::fabs(p.z - b.z) > pose_epsilon ||
                     std::fabs(y - b.yaw) > pose_epsilon) {
                     b.body->SetTransform(b2Vec2(p.x, p.z), b2_angle(y));
+                    wake_around(*b.body);
                     b.x = p.x;
                     b.z = p.z;
                     b.yaw = y;
@@ -305,13 +312,28 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                     std::max(std::ceil(move / limit), std::ceil(std::fabs(dyaw) / max_substep_turn)));
                 substeps = std::clamp(need, substeps, max_substeps);
             }
-            b.body->SetAwake(true);
+            // A body nobody moves may fall asleep (a parked wreck, a lane marker):
+            // Box2D then skips it, and still wakes it when something runs into it.
+            if (dx != 0 || dz != 0 || dyaw != 0) b.body->SetAwake(true);
             b.x = p.x;  // what the behaviour asked for; compared after the step
             b.z = p.z;
             b.yaw = y;
         }
         listening = true;
         return substeps;
+    }
+
+    // A moved collider without a body can only meet bodies that are awake: wake
+    // the sleeping ones it now overlaps, so a parked body still notices it.
+    void wake_around(b2Body& moved) {
+        struct Waker : b2QueryCallback {
+            bool ReportFixture(b2Fixture* f) override {
+                if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
+                return true;
+            }
+        } waker;
+        for (b2Fixture* f = moved.GetFixtureList(); f; f = f->GetNext())
+            for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c) world.QueryAABB(&waker, f->GetAABB(c));
     }
 
     void set_mass(BodyRec& b) {
