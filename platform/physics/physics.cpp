@@ -299,11 +299,18 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 if (turn < -180) turn += 360;
                 b.body->SetLinearVelocity(b2Vec2((p.x - at.x) / dt, (p.z - at.y) / dt));
                 b.body->SetAngularVelocity(-turn * deg_to_rad / dt);
-                // Sensors get no continuous collision: a fast mover must not cover
-                // more than its own width per sub-step, or it skips thin volumes.
+                // Sensors get no continuous collision. A fast trigger body (a bullet)
+                // is swept after the step instead (see sweep_fast_triggers); a fast
+                // solid one must not cover more than its own width per sub-step.
                 float limit = max_substep_move;
-                if (o->body && o->body->fast) limit = std::min(limit, std::max(b.min_extent, 0.01f));
                 const float move = std::hypot(dx, dz);
+                if (o->body && o->body->fast) {
+                    if (only_sensors(*b.body)) {
+                        if (move > b.min_extent) sweeps.push_back({b.body, at, b2Vec2(p.x, p.z), b.min_extent});
+                    } else {
+                        limit = std::min(limit, std::max(b.min_extent, 0.01f));
+                    }
+                }
                 // A body that covers more than a quarter of its width this step
                 // gets continuous collision, so a fast car stops at another's side
                 // instead of sinking in; slow traffic is left to the cheaper solver.
@@ -334,6 +341,64 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         } waker;
         for (b2Fixture* f = moved.GetFixtureList(); f; f = f->GetNext())
             for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c) world.QueryAABB(&waker, f->GetAABB(c));
+    }
+
+    static bool only_sensors(const b2Body& body) {
+        for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
+            if (!f->IsSensor()) return false;
+        return true;
+    }
+
+    // A fast trigger body's path through one step, tested between its ends.
+    struct Sweep {
+        b2Body* body;
+        b2Vec2 from, to;
+        float extent;
+    };
+    std::vector<Sweep> sweeps;
+
+    // Volumes a fast trigger body passed right through within the step (touching
+    // neither end) would go unseen by Box2D; they get an enter and a leave here,
+    // from samples along the path no further apart than the body is wide.
+    void sweep_fast_triggers() {
+        for (const Sweep& sw : sweeps) {
+            const b2Vec2 d = sw.to - sw.from;
+            const int n = std::min(max_substeps, static_cast<int>(std::ceil(d.Length() / std::max(sw.extent, 0.01f))));
+            std::set<std::pair<b2Fixture*, b2Fixture*>> met;
+            for (b2Fixture* mine = sw.body->GetFixtureList(); mine; mine = mine->GetNext()) {
+                for (int i = 1; i < n; ++i) {
+                    b2Transform xf;
+                    xf.Set(sw.from + (static_cast<float>(i) / static_cast<float>(n)) * d, sw.body->GetAngle());
+                    b2AABB box;
+                    mine->GetShape()->ComputeAABB(&box, xf, 0);
+                    struct Finder : b2QueryCallback {
+                        Impl* impl;
+                        b2Fixture* mine;
+                        const b2Transform* xf;
+                        std::set<std::pair<b2Fixture*, b2Fixture*>>* met;
+                        bool ReportFixture(b2Fixture* other) override {
+                            if (other->GetBody() == mine->GetBody() || !impl->ShouldCollide(mine, other)) return true;
+                            if (b2TestOverlap(mine->GetShape(), 0, other->GetShape(), 0, *xf, other->GetBody()->GetTransform()))
+                                met->insert({mine, other});
+                            return true;
+                        }
+                    } finder;
+                    finder.impl = this;
+                    finder.mine = mine;
+                    finder.xf = &xf;
+                    finder.met = &met;
+                    world.QueryAABB(&finder, box);
+                }
+            }
+            for (const auto& [mine, other] : met) {
+                ObjectRef a = collider_of(mine), b = collider_of(other);
+                if (key_of(b) < key_of(a)) std::swap(a, b);
+                if (triggers.count({key_of(a), key_of(b)})) continue;  // Box2D reports it at the end
+                push(ContactEvent::Kind::trigger_enter, a, b, {});
+                push(ContactEvent::Kind::trigger_leave, a, b, {});
+            }
+        }
+        sweeps.clear();
     }
 
     void set_mass(BodyRec& b) {
@@ -479,6 +544,7 @@ std::vector<ContactEvent> PhysicsWorld::step(float dt) {
     p.events.clear();
     const int substeps = p.sync(dt);
     for (int i = 0; i < substeps; ++i) p.world.Step(dt / static_cast<float>(substeps), 8, 3);
+    p.sweep_fast_triggers();
     p.write_back();
     p.leave_untouched();
     // Every touching trigger pair gets a stay event in every step, enter included.

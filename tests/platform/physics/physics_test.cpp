@@ -318,6 +318,18 @@ TEST_F(Physics, AFastBulletDoesNotTunnel) {
     EXPECT_LT(pos("Bullet").x, pos("Board").x);
 }
 
+TEST_F(Physics, AFastTriggerBulletCrossingAThinVolumeIsSeen) {
+    // 8 units a step against a volume 0.2 wide: it is between two ends of a step.
+    start({moving(body(box("Bullet", {0, 0, 0}, {0.1f, 1, 0.1f}, true), 0.05f, true), {400, 0, 0}),
+           box("Gate", {13, 0, 0}, {0.2f, 1, 3}, true), body(box("Board", {29, 0, 0}, {0.2f, 1, 3}), 1)});
+    steps(12);
+    EXPECT_GT(pos("Bullet").x, 40.0f) << "a trigger bullet flies on";
+    EXPECT_EQ(journal_count("Gate.enter Bullet"), 1u);
+    EXPECT_EQ(journal_count("Gate.leave Bullet"), 1u);
+    EXPECT_EQ(journal_count("Board.enter Bullet"), 1u) << "a solid volume is entered too";
+    EXPECT_EQ(journal_count("Bullet.enter Gate"), 1u) << "both sides hear it";
+}
+
 TEST_F(Physics, IgnoredLayersPassThroughAndMeetAgainWhenRestored) {
     start({moving(body(box("Car", {0, 0, 0}, {1, 1, 1}, false, {{"layer", 8}})), {5, 0, 0}),
            box("Wall", {3, 0, 0}, {0.5f, 1, 6}, false, {{"layer", 9}}),
