@@ -1,5 +1,6 @@
 // Objects: transforms, hierarchy, activation, behaviours.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.hpp"
 
@@ -31,11 +32,17 @@ const Quat& Object::local_rotation() const {
 }
 
 Vec3 Object::local_euler_wrapped() const {
-    // Already in [0, 360): no round trip through a quaternion needed.
-    const Vec3 e = local_euler;
-    auto in_range = [](float a) { return a >= 0.0f && a < 360.0f; };
-    const bool pitch_ok = e.x < 90.0f || e.x > 270.0f;
-    if (in_range(e.x) && in_range(e.y) && in_range(e.z) && pitch_ok) return {e.x + 0.0f, e.y + 0.0f, e.z + 0.0f};
+    // Each angle brought into [0, 360) on its own gives the same rotation as the
+    // quaternion round trip while the pitch stays clear of +-90 degrees, for a
+    // fraction of the cost (cars steer with negative yaws every step).
+    auto wrap = [](float a) {
+        if (a >= 0.0f && a < 360.0f) return a + 0.0f;
+        float r = std::fmod(a, 360.0f);
+        if (r < 0) r += 360.0f;
+        return r >= 360.0f ? 0.0f : r + 0.0f;
+    };
+    const Vec3 e{wrap(local_euler.x), wrap(local_euler.y), wrap(local_euler.z)};
+    if (e.x < 89.0f || e.x > 271.0f) return e;
     return local_rotation().to_euler();
 }
 
