@@ -13,6 +13,22 @@
 
 namespace pursuit::testing {
 
+// At 50 frames per second every frame is exactly one 0.02 s physics step, so a
+// test can count steps by frames.
+inline HeadlessOptions one_step_per_frame() {
+    HeadlessOptions o;
+    o.fps = 50;
+    return o;
+}
+
+// Live (not destroyed) objects of exactly this name, active or not.
+inline int count_live(Engine& engine, const std::string& name) {
+    int n = 0;
+    for (const ObjectRef& r : engine.objects())
+        if (r->name == name && !r->destroyed()) ++n;
+    return n;
+}
+
 class GameFixture {
 public:
     // Loads the game's assets; `extra_scenes` are added (name, JSON) and appended

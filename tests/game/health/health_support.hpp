@@ -11,12 +11,6 @@
 
 namespace pursuit::testing::health {
 
-inline HeadlessOptions one_step_per_frame() {
-    HeadlessOptions o;
-    o.fps = 50;
-    return o;
-}
-
 // The level's own opening (GamePlay_Controller clears the mission flags, which
 // start the process as "finished") followed by `objects`.
 inline Json scene_of(std::vector<Json> objects) {
@@ -44,13 +38,6 @@ inline Json block(const std::string& name, const std::string& tag, float x, floa
                 {"position", {x, 0, z}},
                 {"collider", {{"center", {0, 0.75, 0}}, {"size", {2, 1.5, 4.6}}}},
                 {"body", {{"mass", 1300}}}};
-}
-
-inline int count_live(Engine& engine, const std::string& name) {
-    int n = 0;
-    for (const ObjectRef& r : engine.objects())
-        if (r->name == name && !r->destroyed()) ++n;
-    return n;
 }
 
 inline Object* child_named(Object& parent, const std::string& name) {

@@ -16,14 +16,6 @@ using pursuit::game::Time_Controller;
 
 namespace {
 
-// At 50 frames per second every frame runs exactly one 0.02 s physics step, so a
-// frame here is a clock step.
-HeadlessOptions one_step_per_frame() {
-    HeadlessOptions o;
-    o.fps = 50;
-    return o;
-}
-
 Json clock_scene() {
     return Json::parse(R"({"objects": [{
         "name": "Clock",
@@ -103,10 +95,10 @@ TEST_F(ClockTest, TimeRunningOutEndsTheMissionOnce) {
     EXPECT_EQ(Time_Controller::minutes_left, 0);
     EXPECT_EQ(Time_Controller::seconds_left, 0);
     EXPECT_TRUE(Player::crashed);
-    EXPECT_EQ(count_named(game.engine(), "Message_TimesUp"), 1);
+    EXPECT_EQ(count_live(game.engine(), "Message_TimesUp"), 1);
 
     game.run(1.5);
-    EXPECT_EQ(count_named(game.engine(), "Message_TimesUp"), 1) << "the time-up message is spawned once";
+    EXPECT_EQ(count_live(game.engine(), "Message_TimesUp"), 1) << "the time-up message is spawned once";
     EXPECT_EQ(shown(), "00:00s");
 }
 
@@ -120,7 +112,7 @@ TEST_F(ClockTest, AnotherEndInTheLastStepLeavesTheClockFrozenWithoutTimeUp) {
     EXPECT_EQ(shown(), "00:01s");
     EXPECT_EQ(Time_Controller::seconds_left, 10);
     EXPECT_FALSE(Player::crashed);
-    EXPECT_EQ(count_named(game.engine(), "Message_TimesUp"), 0);
+    EXPECT_EQ(count_live(game.engine(), "Message_TimesUp"), 0);
 }
 
 TEST_F(ClockTest, PauseFreezesTheClockAndResumesAtTheSameMillisecond) {

@@ -42,7 +42,7 @@ Timeline watch(GameFixture& game, double seconds, const std::vector<std::string>
         game.frames(1);
         const double now = game.platform().clock();
         for (const auto& name : names) {
-            const bool there = count_named(game.engine(), name) > 0;
+            const bool there = count_live(game.engine(), name) > 0;
             if (!t.appeared.count(name) && there) t.appeared[name] = now;
             if (t.appeared.count(name) && !t.gone.count(name) && !there) t.gone[name] = now;
         }
@@ -119,11 +119,11 @@ TEST(Banner, ShowsTheLevelAndReleasesPlayAfterTwoSeconds) {
     EXPECT_NEAR(t.gone.at("Go_Banner"), 3.4, frame);
     EXPECT_TRUE(Controller::game_started);
     // The banner leaves with its container; the switched-off countdown never ran.
-    EXPECT_EQ(count_named(game.engine(), "Banner"), 0);
-    EXPECT_EQ(count_named(game.engine(), "Message_Mission"), 0);
+    EXPECT_EQ(count_live(game.engine(), "Banner"), 0);
+    EXPECT_EQ(count_live(game.engine(), "Message_Mission"), 0);
     EXPECT_EQ(t.appeared.count("Countdown_3"), 0u);
     EXPECT_EQ(t.appeared.count("Countdown_GO"), 0u);
-    EXPECT_EQ(count_named(game.engine(), "Go"), 1);
+    EXPECT_EQ(count_live(game.engine(), "Go"), 1);
 }
 
 TEST(Banner, WithoutAContainerRemovesItself) {
@@ -139,8 +139,8 @@ TEST(Banner, WithoutAContainerRemovesItself) {
     EXPECT_EQ(label(game.engine(), "Message_Mission"), "MISSION 12");
     game.run(2.1);
     EXPECT_TRUE(Controller::can_play);
-    EXPECT_EQ(count_named(game.engine(), "Message_Mission"), 0);
-    EXPECT_EQ(count_named(game.engine(), "Go_Banner"), 1);
+    EXPECT_EQ(count_live(game.engine(), "Message_Mission"), 0);
+    EXPECT_EQ(count_live(game.engine(), "Go_Banner"), 1);
 }
 
 TEST(EndMessages, ShowTheirTextThenHandOverToTheNextScreen) {
@@ -161,11 +161,11 @@ TEST(EndMessages, ShowTheirTextThenHandOverToTheNextScreen) {
         EXPECT_EQ(label(game.engine(), c.tpl), c.text);
 
         game.run(1.98);
-        EXPECT_EQ(count_named(game.engine(), c.tpl), 1);
-        EXPECT_EQ(count_named(game.engine(), c.next), 0);
+        EXPECT_EQ(count_live(game.engine(), c.tpl), 1);
+        EXPECT_EQ(count_live(game.engine(), c.next), 0);
         game.run(0.04);
-        EXPECT_EQ(count_named(game.engine(), c.tpl), 0);
-        EXPECT_EQ(count_named(game.engine(), c.next), 1);
+        EXPECT_EQ(count_live(game.engine(), c.tpl), 0);
+        EXPECT_EQ(count_live(game.engine(), c.next), 1);
     }
     GameFixture game({{"Empty", Json::parse(R"({"objects": []})")}});
     ASSERT_TRUE(game.start("Empty"));

@@ -38,12 +38,6 @@ inline Json drive_scene(const Json& changes = Json::object(), bool with_target =
     return {{"objects", objects}};
 }
 
-inline HeadlessOptions one_step_per_frame() {
-    HeadlessOptions o;
-    o.fps = 50;
-    return o;
-}
-
 // Euler angles come back in [0, 360); tests read them signed.
 inline float signed_degrees(float a) { return a > 180 ? a - 360 : a; }
 

@@ -27,13 +27,6 @@ inline std::vector<Object*> roots_named(Engine& engine, const std::string& name)
     return out;
 }
 
-inline int count_live(Engine& engine, const std::string& name) {
-    int n = 0;
-    for (const ObjectRef& r : engine.objects())
-        if (r->name == name && !r->destroyed()) ++n;
-    return n;
-}
-
 inline void move_to_z(Object& o, float z) {
     Vec3 p = o.position();
     p.z = z;

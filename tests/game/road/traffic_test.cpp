@@ -25,13 +25,6 @@ namespace {
 
 const std::vector<std::string> all_sets = {"vehicle_set_01", "vehicle_set_02", "vehicle_set_03", "vehicle_set_04"};
 
-// At 50 frames per second every frame runs exactly one 0.02 s physics step.
-HeadlessOptions one_step_per_frame() {
-    HeadlessOptions o;
-    o.fps = 50;
-    return o;
-}
-
 Json creator_scene(int qty, const std::vector<std::string>& sets) {
     return scene_of({stand_in_player(0, 0),
                      // Turned on purpose: the sets it drops must keep their own rotation.

@@ -21,13 +21,6 @@ using pursuit::game::Weapon;
 
 namespace {
 
-// At 50 frames per second every frame is exactly 0.02 s and one physics step.
-HeadlessOptions one_step_per_frame() {
-    HeadlessOptions o;
-    o.fps = 50;
-    return o;
-}
-
 Json holder_scene() {
     return scene_of({{{"template", "Weapon_Controller"}},
                      {{"name", "Ammo_Label"}, {"text", {{"text", ""}}}, {"behaviours", {{{"class", "Bullets_Controller"}}}}}});

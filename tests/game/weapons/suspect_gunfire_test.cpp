@@ -21,12 +21,6 @@ using pursuit::game::Shield_Controller;
 
 namespace {
 
-HeadlessOptions one_step_per_frame() {
-    HeadlessOptions o;
-    o.fps = 50;
-    return o;
-}
-
 // A gunman riding at z = 50, facing back toward a player at `player_z`.
 Json gunman_scene(float player_z) {
     return scene_of({stand_in_player(player_z), {{"template", "Gunman"}, {"position", {0, 0.9, 50}}}});

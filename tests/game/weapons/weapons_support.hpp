@@ -18,14 +18,6 @@ inline Json stand_in_player(float z) {
                 {"body", {{"mass", 1500}}}};
 }
 
-// Live (not destroyed) objects of exactly this name.
-inline int count_live(Engine& engine, const std::string& name) {
-    int n = 0;
-    for (const ObjectRef& r : engine.objects())
-        if (r->name == name && !r->destroyed()) ++n;
-    return n;
-}
-
 // Sounds played on the source at `path` so far.
 inline std::vector<std::string> clips_played(HeadlessPlatform& p, const std::string& path) {
     std::vector<std::string> out;
