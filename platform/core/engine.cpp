@@ -36,12 +36,6 @@ Engine::~Engine() {
 
 SettingsStore& Engine::store() { return *services_.store; }
 
-Object* Engine::resolve(uint32_t index, uint32_t generation) const {
-    if (index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[index];
-    return s.generation == generation ? s.object.get() : nullptr;
-}
-
 // ---------------------------------------------------------------- objects
 
 Object* Engine::make_object(std::string name, Object* parent) {

@@ -71,7 +71,6 @@ public:
     void keep_across_scenes(Object& object);
     // Every live object in creation order (what the dump lists).
     std::vector<ObjectRef> objects() const;
-    Object* resolve(uint32_t index, uint32_t generation) const;
     // Visits every object in the world (staged ones excluded) in creation order,
     // without building a list; the visitor must not create or remove objects.
     template <class Visit>

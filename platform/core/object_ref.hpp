@@ -37,7 +37,6 @@ public:
     }
     uint32_t index() const { return index_; }
     uint32_t generation() const { return generation_; }
-    bool is_null_handle() const { return slots_ == nullptr; }
 
 private:
     const ObjectSlots* slots_ = nullptr;
