@@ -28,6 +28,13 @@
 // -- weapons
 #include "game/weapons/suspect_gunfire.hpp"
 #include "game/weapons/weapon.hpp"
+// -- results
+// -- campaign
+// -- flow
+// -- garage
+// -- settings
+// -- services
+// -- car_effects
 
 namespace pursuit::game {
 
@@ -101,6 +108,13 @@ const Registry& registry() {
         reg.add<BulletEmitter_Suspect>("BulletEmitter_Suspect");
         reg.add<Bullet_Suspect>("Bullet_Suspect");
         reg.add<Suspect_Player_Detector>("Suspect_Player_Detector");
+        // -- results
+        // -- campaign
+        // -- flow
+        // -- garage
+        // -- settings
+        // -- services
+        // -- car_effects
         return reg;
     }();
     return r;
