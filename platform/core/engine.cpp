@@ -241,22 +241,20 @@ void Engine::deliver(const ContactEvent& e) {
     Object* a = e.a.get();
     Object* b = e.b.get();
     if (!a || !b) return;
-    auto receivers = [](const ObjectRef& collider, const ObjectRef& body) {
-        std::vector<Object*> out;
-        if (Object* c = collider.get()) out.push_back(c);
-        if (Object* bo = body.get(); bo && !(body == collider)) out.push_back(bo);
-        return out;
-    };
     auto send_side = [&](const ObjectRef& self, const ObjectRef& self_body, Object& other, const ObjectRef& other_body) {
-        for (Object* receiver : receivers(self, self_body)) {
-            if (!live(*receiver)) continue;
+        // The collider's object, then its body's object when that is another one.
+        Object* receivers[2] = {self.get(), self_body == self ? nullptr : self_body.get()};
+        for (Object* receiver : receivers) {
+            if (!receiver || !live(*receiver)) continue;
             const size_t nb = receiver->behaviours_.size();
             for (size_t k = 0; k < nb && live(*receiver); ++k) {
                 Behaviour& beh = *receiver->behaviours_[k];
                 if (!beh.created_ || !beh.started_) continue;
                 switch (e.kind) {
                 case ContactEvent::Kind::trigger_enter: beh.on_trigger_enter(other); break;
-                case ContactEvent::Kind::trigger_stay: beh.on_trigger_stay(other); break;
+                case ContactEvent::Kind::trigger_stay:
+                    if (!(beh.idle_ & Behaviour::idle_trigger_stay)) beh.on_trigger_stay(other);
+                    break;
                 case ContactEvent::Kind::trigger_leave: beh.on_trigger_leave(other); break;
                 case ContactEvent::Kind::collision_begin: {
                     // The plane's point, at the height of the object being told.
@@ -277,7 +275,7 @@ void Engine::physics_step() {
     in_physics_ = true;
     run_pending_starts();
     for_each_live_behaviour([](Behaviour& b) {
-        if (b.started_) b.on_physics_step();
+        if (b.started_ && !(b.idle_ & Behaviour::idle_physics_step)) b.on_physics_step();
     });
     // Objects spawned by on_physics_step take part in this step's physics: started
     // now, so the enter of a volume they appear in reaches them rather than being
@@ -534,11 +532,11 @@ void Engine::tick(double real_dt) {
     game_time_ += scaled;
 
     for_each_live_behaviour([](Behaviour& b) {
-        if (b.started_) b.on_frame();
+        if (b.started_ && !(b.idle_ & Behaviour::idle_frame)) b.on_frame();
     });
     run_routines();
     for_each_live_behaviour([](Behaviour& b) {
-        if (b.started_) b.on_late_frame();
+        if (b.started_ && !(b.idle_ & Behaviour::idle_late_frame)) b.on_late_frame();
     });
     flush_destroys();
     apply_scene_switch();

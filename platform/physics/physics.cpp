@@ -9,6 +9,7 @@
 #include <numbers>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/engine.hpp"
 
@@ -27,6 +28,8 @@ constexpr float pose_epsilon = 1e-4f;
 constexpr float max_substep_move = 0.98f * b2_maxTranslation;
 constexpr float max_substep_turn = 60.0f;
 constexpr int max_substeps = 64;
+// Boxes thinner than this are widened to it, so a flat volume still has an inside.
+constexpr float min_half_size = 0.005f;
 
 uint64_t key_of(const ObjectRef& r) { return (static_cast<uint64_t>(r.index()) << 32) | r.generation(); }
 
@@ -34,7 +37,12 @@ uint64_t key_of(const ObjectRef& r) { return (static_cast<uint64_t>(r.index()) <
 float b2_angle(float yaw_degrees) { return -yaw_degrees * deg_to_rad; }
 float yaw_of(float b2_angle_rad) { return -b2_angle_rad / deg_to_rad; }
 
-float yaw(const Object& o) { return o.euler().y; }
+// The turn about y, read off the forward axis: the same as the euler y for any
+// tilt short of 90 degrees, without a full euler decomposition.
+float yaw(const Object& o) {
+    const Vec3 f = o.rotation().rotate({0, 0, 1});
+    return std::atan2(f.x, f.z) / deg_to_rad;
+}
 
 // The shape of a collider as seen from the body it belongs to.
 struct ShapeKey {
@@ -78,9 +86,24 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         uint64_t a, b;
         auto operator<=>(const PairKey&) const = default;
     };
+    // A collider as the trigger test sees it: a box on the plane, where it is
+    // after the step, and for a fast trigger body where it came from.
+    struct Volume {
+        Object* collider;
+        Object* owner;  // the object with the body, or the collider itself
+        bool on_body;   // a dynamic body carries it
+        bool trigger;
+        bool swept;
+        int layer;
+        float cx, cz, ax, az, hx, hz;  // centre, unit x axis (ax, az), half sizes
+        float from_x, from_z;          // the centre before the step, when swept
+        float min_z, max_z, min_x, max_x;
+        uint64_t key;  // the collider's
+    };
     struct Touch {
         ObjectRef a, b;
-        int count = 0;  // fixtures pairs touching (a collider may have one fixture, bodies several)
+        const Volume* va = nullptr;  // this step's volumes of the two sides
+        const Volume* vb = nullptr;
     };
 
     Engine& engine;
@@ -88,6 +111,15 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::unordered_map<uint64_t, BodyRec> bodies;
     std::unordered_map<uint64_t, FixtureRec> fixtures;
     std::map<PairKey, Touch> triggers;  // ordered, so stays come out the same every run
+    std::vector<Volume> volumes;
+    std::unordered_map<uint64_t, std::pair<float, float>> last_centre, centres;  // of fast trigger bodies
+    // The trigger test's working lists, kept from step to step.
+    std::vector<const Volume*> order;
+    std::vector<std::pair<PairKey, std::pair<const Volume*, const Volume*>>> touching;
+    std::vector<std::pair<const Volume*, const Volume*>> passed;  // crossed within the step
+    std::vector<std::pair<uint64_t, const Volume*>> by_key;
+    std::unordered_set<const Object*> seen_owners;
+    size_t owners = 0;  // objects taking part as bodies, static or dynamic, at the last step
     std::vector<ContactEvent> events;
     uint32_t ignore[32]{};  // bit b of ignore[a]: layers a and b do not meet
     bool filters_dirty = false;
@@ -183,11 +215,24 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             b.min_extent = std::numeric_limits<float>::max();
         }
         for (auto& [k, f] : fixtures) f.seen = false;
+        volumes.clear();
+        seen_owners.clear();
         // Suppress events while fixtures are rebuilt: only the step's contacts count.
         listening = false;
         engine.for_each_object([&](Object& o) {
             if (!o.collider || o.destroyed() || !o.active()) return;
             Object* owner = body_owner(o);
+            Volume v{};
+            v.collider = &o;
+            v.owner = owner ? owner : &o;
+            v.on_body = owner != nullptr;
+            v.trigger = o.collider->trigger;
+            v.layer = o.layer;
+            volumes.push_back(v);
+            seen_owners.insert(v.owner);
+            // Trigger volumes are not Box2D's business: they push nothing, and
+            // they are tested against everything after the step (see find_triggers).
+            if (o.collider->trigger) return;
             BodyRec& body = owner ? ensure_body(*owner, true) : ensure_body(o, false);
             Object& body_obj = owner ? *owner : o;
             // The collider's box in the body's frame; on the body's own object
@@ -198,8 +243,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             if (&body_obj == &o) {
                 local = scale_each(o.collider->center, s);
             } else if (o.parent() == &body_obj && o.local_euler.x == 0 && o.local_euler.z == 0) {
-                // A direct child turned only about y (side volumes, shields): its
-                // place in the body's frame comes from its local transform alone.
+                // A direct child turned only about y: its place in the body's frame
+                // comes from its local transform alone.
                 const Vec3 in_body = o.local_position + o.local_rotation().rotate(scale_each(o.collider->center, o.local_scale));
                 local = scale_each(in_body, body_obj.lossy_scale());
                 angle = b2_angle(o.local_euler.y);
@@ -209,9 +254,9 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 angle = b2_angle(yaw(o) - yaw(body_obj));
             }
             ShapeKey shape{local.x, local.z, std::fabs(o.collider->size.x * s.x) * 0.5f,
-                           std::fabs(o.collider->size.z * s.z) * 0.5f, angle, o.collider->trigger};
-            shape.hx = std::max(shape.hx, 0.005f);
-            shape.hz = std::max(shape.hz, 0.005f);
+                           std::fabs(o.collider->size.z * s.z) * 0.5f, angle, false};
+            shape.hx = std::max(shape.hx, min_half_size);
+            shape.hz = std::max(shape.hz, min_half_size);
             body.min_extent = std::min(body.min_extent, 2 * std::min(shape.hx, shape.hz));
             const uint64_t fk = key_of(o.ref());
             auto it = fixtures.find(fk);
@@ -225,7 +270,6 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 box.SetAsBox(shape.hx, shape.hz, b2Vec2(shape.cx, shape.cz), shape.angle);
                 b2FixtureDef def;
                 def.shape = &box;
-                def.isSensor = shape.trigger;
                 def.friction = 0.3f;
                 def.restitution = 0.0f;
                 def.density = 1.0f;
@@ -245,13 +289,14 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             }
             it->second.seen = true;
         });
-        // Colliders that went away, were switched off or lost their component.
+        owners = seen_owners.size();
+        // Colliders that went away, were switched off, lost their component or
+        // became trigger volumes.
         std::vector<uint64_t> stale;
         for (auto& [k, f] : fixtures)
             if (!f.seen) stale.push_back(k);
         for (uint64_t k : stale) {
             const uint64_t bk = fixtures[k].body_key;
-            end_triggers_of(fixtures[k].collider);
             drop_fixture(k);
             auto b = bodies.find(bk);
             if (b != bodies.end() && b->second.dynamic) set_mass(b->second);
@@ -299,18 +344,10 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 if (turn < -180) turn += 360;
                 b.body->SetLinearVelocity(b2Vec2((p.x - at.x) / dt, (p.z - at.y) / dt));
                 b.body->SetAngularVelocity(-turn * deg_to_rad / dt);
-                // Sensors get no continuous collision. A fast trigger body (a bullet)
-                // is swept after the step instead (see sweep_fast_triggers); a fast
-                // solid one must not cover more than its own width per sub-step.
+                // A fast solid body must not cover more than its own width per sub-step.
                 float limit = max_substep_move;
                 const float move = std::hypot(dx, dz);
-                if (o->body && o->body->fast) {
-                    if (only_sensors(*b.body)) {
-                        if (move > b.min_extent) sweeps.push_back({b.body, at, b2Vec2(p.x, p.z), b.min_extent});
-                    } else {
-                        limit = std::min(limit, std::max(b.min_extent, 0.01f));
-                    }
-                }
+                if (o->body && o->body->fast) limit = std::min(limit, std::max(b.min_extent, 0.01f));
                 // A body that covers more than a quarter of its width this step
                 // gets continuous collision, so a fast car stops at another's side
                 // instead of sinking in; slow traffic is left to the cheaper solver.
@@ -319,8 +356,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                     std::max(std::ceil(move / limit), std::ceil(std::fabs(dyaw) / max_substep_turn)));
                 substeps = std::clamp(need, substeps, max_substeps);
             }
-            // A body nobody moves may fall asleep (a parked wreck, a lane marker):
-            // Box2D then skips it, and still wakes it when something runs into it.
+            // A body nobody moves may fall asleep (a parked wreck): Box2D then
+            // skips it, and still wakes it when something runs into it.
             if (dx != 0 || dz != 0 || dyaw != 0) b.body->SetAwake(true);
             b.x = p.x;  // what the behaviour asked for; compared after the step
             b.z = p.z;
@@ -343,62 +380,156 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c) world.QueryAABB(&waker, f->GetAABB(c));
     }
 
-    static bool only_sensors(const b2Body& body) {
-        for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
-            if (!f->IsSensor()) return false;
+    // ---- trigger volumes ----
+
+    // Places every volume where the step left it. A trigger on a fast body (a
+    // bullet) that moved further than its own width is swept along its path.
+    void place_volumes() {
+        centres.clear();
+        for (Volume& v : volumes) {
+            Object& o = *v.collider;
+            const Quat q = o.rotation();
+            const Vec3 c = o.parent() ? o.transform_point(o.collider->center)
+                                      : o.local_position + q.rotate(scale_each(o.collider->center, o.local_scale));
+            const Vec3 s = o.lossy_scale();
+            // The collider's x axis on the plane, from its forward axis (its z axis
+            // on the plane is (-az, ax)).
+            const Vec3 f = q.rotate({0, 0, 1});
+            const float len = std::hypot(f.x, f.z);
+            v.ax = len > 1e-6f ? f.z / len : 1.0f;
+            v.az = len > 1e-6f ? -f.x / len : 0.0f;
+            v.cx = c.x;
+            v.cz = c.z;
+            v.hx = std::max(std::fabs(o.collider->size.x * s.x) * 0.5f, min_half_size);
+            v.hz = std::max(std::fabs(o.collider->size.z * s.z) * 0.5f, min_half_size);
+            const float ex = std::fabs(v.ax) * v.hx + std::fabs(v.az) * v.hz;
+            const float ez = std::fabs(v.az) * v.hx + std::fabs(v.ax) * v.hz;
+            v.min_x = c.x - ex;
+            v.max_x = c.x + ex;
+            v.min_z = c.z - ez;
+            v.max_z = c.z + ez;
+            v.swept = false;
+            v.key = key_of(o.ref());
+            if (v.trigger && v.on_body && v.owner->body && v.owner->body->fast) {
+                centres[v.key] = {c.x, c.z};
+                auto last = last_centre.find(v.key);
+                if (last != last_centre.end()) {
+                    const auto [fx, fz] = last->second;
+                    const float move = std::hypot(c.x - fx, c.z - fz);
+                    if (move > 2 * std::min(v.hx, v.hz) && move <= teleport_distance) {
+                        v.swept = true;
+                        v.from_x = fx;
+                        v.from_z = fz;
+                        v.min_x = std::min(v.min_x, fx - ex);
+                        v.max_x = std::max(v.max_x, fx + ex);
+                        v.min_z = std::min(v.min_z, fz - ez);
+                        v.max_z = std::max(v.max_z, fz + ez);
+                    }
+                }
+            }
+        }
+        std::swap(last_centre, centres);
+    }
+
+    // Two boxes on the plane overlap unless one of their four axes separates them.
+    static bool boxes_overlap(const Volume& a, float acx, float acz, const Volume& b) {
+        const float dx = b.cx - acx, dz = b.cz - acz;
+        const float axes[4][2] = {{a.ax, a.az}, {-a.az, a.ax}, {b.ax, b.az}, {-b.az, b.ax}};
+        for (const auto& ax : axes) {
+            const float ra = a.hx * std::fabs(a.ax * ax[0] + a.az * ax[1]) + a.hz * std::fabs(-a.az * ax[0] + a.ax * ax[1]);
+            const float rb = b.hx * std::fabs(b.ax * ax[0] + b.az * ax[1]) + b.hz * std::fabs(-b.az * ax[0] + b.ax * ax[1]);
+            // Touching edges do not count as overlap, as with Box2D's sensors.
+            if (std::fabs(dx * ax[0] + dz * ax[1]) >= ra + rb) return false;
+        }
         return true;
     }
 
-    // A fast trigger body's path through one step, tested between its ends.
-    struct Sweep {
-        b2Body* body;
-        b2Vec2 from, to;
-        float extent;
-    };
-    std::vector<Sweep> sweeps;
+    // Whether a swept volume touched the other anywhere along its path, from
+    // samples no further apart than it is wide.
+    static bool path_overlaps(const Volume& a, const Volume& b) {
+        const float dx = a.cx - a.from_x, dz = a.cz - a.from_z;
+        const float step = std::max(2 * std::min(a.hx, a.hz), 0.01f);
+        const int n = std::min(max_substeps, static_cast<int>(std::ceil(std::hypot(dx, dz) / step)));
+        for (int i = 1; i < n; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(n);
+            if (boxes_overlap(a, a.from_x + t * dx, a.from_z + t * dz, b)) return true;
+        }
+        return false;
+    }
 
-    // Volumes a fast trigger body passed right through within the step (touching
-    // neither end) would go unseen by Box2D; they get an enter and a leave here,
-    // from samples along the path no further apart than the body is wide.
-    void sweep_fast_triggers() {
-        for (const Sweep& sw : sweeps) {
-            const b2Vec2 d = sw.to - sw.from;
-            const int n = std::min(max_substeps, static_cast<int>(std::ceil(d.Length() / std::max(sw.extent, 0.01f))));
-            std::set<std::pair<b2Fixture*, b2Fixture*>> met;
-            for (b2Fixture* mine = sw.body->GetFixtureList(); mine; mine = mine->GetNext()) {
-                for (int i = 1; i < n; ++i) {
-                    b2Transform xf;
-                    xf.Set(sw.from + (static_cast<float>(i) / static_cast<float>(n)) * d, sw.body->GetAngle());
-                    b2AABB box;
-                    mine->GetShape()->ComputeAABB(&box, xf, 0);
-                    struct Finder : b2QueryCallback {
-                        Impl* impl;
-                        b2Fixture* mine;
-                        const b2Transform* xf;
-                        std::set<std::pair<b2Fixture*, b2Fixture*>>* met;
-                        bool ReportFixture(b2Fixture* other) override {
-                            if (other->GetBody() == mine->GetBody() || !impl->ShouldCollide(mine, other)) return true;
-                            if (b2TestOverlap(mine->GetShape(), 0, other->GetShape(), 0, *xf, other->GetBody()->GetTransform()))
-                                met->insert({mine, other});
-                            return true;
-                        }
-                    } finder;
-                    finder.impl = this;
-                    finder.mine = mine;
-                    finder.xf = &xf;
-                    finder.met = &met;
-                    world.QueryAABB(&finder, box);
+    // Pairs that may meet: a trigger on at least one side, at least one side on a
+    // dynamic body (two bodiless colliders never meet), not the same body, and
+    // layers that meet.
+    bool may_meet(const Volume& a, const Volume& b) const {
+        if (!a.trigger && !b.trigger) return false;
+        if (!a.on_body && !b.on_body) return false;
+        if (a.owner == b.owner) return false;
+        return !(ignore[a.layer] & (1u << b.layer));
+    }
+
+    // Enters and leaves for the trigger pairs, from the volumes' places after the
+    // step: a sweep along z (the road's length) finds the candidates.
+    void find_triggers() {
+        place_volumes();
+        order.clear();
+        touching.clear();
+        passed.clear();
+        for (const Volume& v : volumes) order.push_back(&v);
+        std::sort(order.begin(), order.end(), [](const Volume* a, const Volume* b) { return a->min_z < b->min_z; });
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Volume& a = *order[i];
+            for (size_t j = i + 1; j < order.size() && order[j]->min_z < a.max_z; ++j) {
+                const Volume& b = *order[j];
+                if (b.min_x >= a.max_x || a.min_x >= b.max_x || !may_meet(a, b)) continue;
+                if (boxes_overlap(a, a.cx, a.cz, b)) {
+                    const Volume* x = &a;
+                    const Volume* y = &b;
+                    if (y->key < x->key) std::swap(x, y);
+                    touching.push_back({{x->key, y->key}, {x, y}});
+                } else if ((a.swept && path_overlaps(a, b)) || (b.swept && path_overlaps(b, a))) {
+                    passed.push_back({&a, &b});
                 }
             }
-            for (const auto& [mine, other] : met) {
-                ObjectRef a = collider_of(mine), b = collider_of(other);
-                if (key_of(b) < key_of(a)) std::swap(a, b);
-                if (triggers.count({key_of(a), key_of(b)})) continue;  // Box2D reports it at the end
-                push(ContactEvent::Kind::trigger_enter, a, b, {});
-                push(ContactEvent::Kind::trigger_leave, a, b, {});
-            }
         }
-        sweeps.clear();
+        std::sort(touching.begin(), touching.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        // A pair one of whose sides is gone or switched off ends without a leave
+        // (there is no one to tell); the others that no longer touch leave, then
+        // the new ones enter, each in pair order.
+        by_key.clear();
+        for (const Volume& v : volumes) by_key.push_back({v.key, &v});
+        std::sort(by_key.begin(), by_key.end());
+        auto volume_of = [&](uint64_t k) -> const Volume* {
+            auto at = std::lower_bound(by_key.begin(), by_key.end(), std::pair<uint64_t, const Volume*>{k, nullptr});
+            return at != by_key.end() && at->first == k ? at->second : nullptr;
+        };
+        size_t t = 0;
+        for (auto it = triggers.begin(); it != triggers.end();) {
+            while (t < touching.size() && touching[t].first < it->first) ++t;
+            if (t < touching.size() && touching[t].first == it->first) {
+                it->second.va = touching[t].second.first;
+                it->second.vb = touching[t].second.second;
+                ++it;
+                continue;
+            }
+            const Volume* va = volume_of(it->first.a);
+            const Volume* vb = volume_of(it->first.b);
+            if (va && vb) push(ContactEvent::Kind::trigger_leave, *va, *vb);
+            it = triggers.erase(it);
+        }
+        for (const auto& [key, pair] : touching) {
+            auto [it, fresh] = triggers.try_emplace(key);
+            if (!fresh) continue;
+            it->second = {pair.first->collider->ref(), pair.second->collider->ref(), pair.first, pair.second};
+            push(ContactEvent::Kind::trigger_enter, *pair.first, *pair.second);
+        }
+        for (auto [a, b] : passed) {
+            if (b->key < a->key) std::swap(a, b);
+            if (triggers.count({a->key, b->key})) continue;
+            push(ContactEvent::Kind::trigger_enter, *a, *b);
+            push(ContactEvent::Kind::trigger_leave, *a, *b);
+        }
+        // Every touching pair stays, its enter's step included.
+        for (auto& [key, pair] : triggers) push(ContactEvent::Kind::trigger_stay, *pair.va, *pair.vb);
     }
 
     void set_mass(BodyRec& b) {
@@ -450,58 +581,12 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     void BeginContact(b2Contact* c) override {
         if (!listening) return;
-        b2Fixture* fa = c->GetFixtureA();
-        b2Fixture* fb = c->GetFixtureB();
-        ObjectRef a = collider_of(fa), b = collider_of(fb);
-        if (fa->IsSensor() || fb->IsSensor()) {
-            if (key_of(b) < key_of(a)) std::swap(a, b);
-            auto [it, fresh] = triggers.try_emplace({key_of(a), key_of(b)});
-            Touch& t = it->second;
-            ++t.count;
-            // A pair kept through a fixture rebuild is the same visit, not a new enter.
-            if (fresh) {
-                t.a = a;
-                t.b = b;
-                push(ContactEvent::Kind::trigger_enter, a, b, {});
-            }
-            return;
-        }
         b2WorldManifold m;
         c->GetWorldManifold(&m);
         const int n = c->GetManifold()->pointCount;
         Vec3 point{};
         if (n > 0) point = {m.points[0].x, 0, m.points[0].y};
-        push(ContactEvent::Kind::collision_begin, a, b, point);
-    }
-
-    void EndContact(b2Contact* c) override {
-        b2Fixture* fa = c->GetFixtureA();
-        b2Fixture* fb = c->GetFixtureB();
-        if (!(fa->IsSensor() || fb->IsSensor())) return;
-        ObjectRef a = collider_of(fa), b = collider_of(fb);
-        if (key_of(b) < key_of(a)) std::swap(a, b);
-        auto it = triggers.find({key_of(a), key_of(b)});
-        if (it == triggers.end()) return;
-        if (--it->second.count <= 0) {
-            it->second.count = 0;
-            // Outside a step a fixture is being rebuilt (a new size, centre or body):
-            // the pair waits for the step to tell whether the new shape still touches.
-            if (!listening) return;
-            push(ContactEvent::Kind::trigger_leave, a, b, {});
-            triggers.erase(it);
-        }
-    }
-
-    // Pairs whose fixtures were rebuilt and no longer touch after the step.
-    void leave_untouched() {
-        for (auto it = triggers.begin(); it != triggers.end();) {
-            if (it->second.count > 0) {
-                ++it;
-                continue;
-            }
-            if (it->second.a && it->second.b) push(ContactEvent::Kind::trigger_leave, it->second.a, it->second.b, {});
-            it = triggers.erase(it);
-        }
+        push(ContactEvent::Kind::collision_begin, collider_of(c->GetFixtureA()), collider_of(c->GetFixtureB()), point);
     }
 
     // A collider that was switched off or removed leaves its triggers without a
@@ -525,9 +610,16 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     }
 
     void push(ContactEvent::Kind kind, const ObjectRef& a, const ObjectRef& b, Vec3 point) {
-        ContactEvent e{kind, a, b, owner_of(a), owner_of(b), point};
-        if (Object* ao = a.get()) point.y = ao->position().y;
-        e.point = point;
+        push(kind, a, b, owner_of(a), owner_of(b), point);
+    }
+    void push(ContactEvent::Kind kind, const Volume& a, const Volume& b) {
+        push(kind, a.collider->ref(), b.collider->ref(), a.owner->ref(), b.owner->ref(), {});
+    }
+    void push(ContactEvent::Kind kind, const ObjectRef& a, const ObjectRef& b, const ObjectRef& a_owner,
+              const ObjectRef& b_owner, Vec3 point) {
+        ContactEvent e{kind, a, b, a_owner, b_owner, point};
+        if (kind == ContactEvent::Kind::collision_begin)
+            if (Object* ao = a.get()) e.point.y = ao->position().y;
         events.push_back(e);
     }
 };
@@ -544,13 +636,8 @@ std::vector<ContactEvent> PhysicsWorld::step(float dt) {
     p.events.clear();
     const int substeps = p.sync(dt);
     for (int i = 0; i < substeps; ++i) p.world.Step(dt / static_cast<float>(substeps), 8, 3);
-    p.sweep_fast_triggers();
     p.write_back();
-    p.leave_untouched();
-    // Every touching trigger pair gets a stay event in every step, enter included.
-    for (auto& [key, t] : p.triggers) {
-        if (t.a && t.b) p.push(ContactEvent::Kind::trigger_stay, t.a, t.b, {});
-    }
+    p.find_triggers();
     return std::move(p.events);
 }
 
@@ -591,6 +678,6 @@ bool PhysicsWorld::layers_collide(int a, int b) const {
     return !(impl_->ignore[a] & (1u << b));
 }
 
-size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::body_count() const { return impl_->owners; }
 
 }  // namespace pursuit

@@ -3,7 +3,11 @@
 // collider is a box whose height is ignored. Objects with a Body are dynamic;
 // colliders without a body of their own or of an ancestor are static. Behaviours
 // move objects by writing transforms; each step turns that motion into body
-// velocity, lets Box2D resolve contacts, and writes the resolved pose back.
+// velocity, lets Box2D resolve the solid contacts, and writes the resolved pose
+// back. Trigger volumes never push anything, so they stay out of Box2D: after the
+// step every volume is placed where its object is and tested against the others
+// along the road, which on a long straight road costs far less than keeping
+// Box2D's broad phase up to date for volumes that all move every step.
 #include <cstdint>
 #include <memory>
 #include <vector>
