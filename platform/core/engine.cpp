@@ -54,6 +54,7 @@ Object* Engine::make_object(std::string name, Object* parent) {
     if (parent) {
         o->parent_ = parent->ref();
         o->parent_ptr_ = parent;
+        Object::hierarchy_changed();
         parent->children_.push_back(ref);
         o->kept_ = parent->kept_;
     }

@@ -11,15 +11,19 @@ Object::Object(Engine& engine, ObjectRef self, std::string n) : name(std::move(n
 Object::~Object() = default;
 
 bool Object::active() const {
-    for (const Object* o = this; o; o = o->parent())
-        if (!o->active_) return false;
-    return true;
+    if (active_epoch_ == hierarchy_epoch_) return active_cached_;
+    bool on = true;
+    for (const Object* o = this; o && on; o = o->parent()) on = o->active_;
+    active_cached_ = on;
+    active_epoch_ = hierarchy_epoch_;
+    return on;
 }
 
 void Object::set_active(bool on) {
     if (active_ == on) return;
     const bool was = active();
     active_ = on;
+    hierarchy_changed();
     if (!was && active()) engine_->on_activated(*this);
 }
 
@@ -93,6 +97,7 @@ void Object::set_parent(Object* new_parent, bool keep_world) {
     if (Object* old = parent()) std::erase(old->children_, self_);
     parent_ = new_parent ? new_parent->ref() : ObjectRef{};
     parent_ptr_ = new_parent;
+    hierarchy_changed();
     if (new_parent) new_parent->children_.push_back(self_);
     if (keep_world) {
         set_position(pos);

@@ -114,7 +114,12 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<Volume> volumes;
     std::unordered_map<uint64_t, std::pair<float, float>> last_centre, centres;  // of fast trigger bodies
     // The trigger test's working lists, kept from step to step.
-    std::vector<const Volume*> order;
+    struct Span {  // a volume's extent, packed for the sweep
+        float min_z, max_z, min_x, max_x;
+        const Volume* volume;
+        bool trigger, on_body;
+    };
+    std::vector<Span> order;
     std::vector<std::pair<PairKey, std::pair<const Volume*, const Volume*>>> touching;
     std::vector<std::pair<const Volume*, const Volume*>> passed;  // crossed within the step
     std::vector<std::pair<uint64_t, const Volume*>> by_key;
@@ -444,12 +449,23 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         return true;
     }
 
-    // Whether a swept volume touched the other anywhere along its path, from
-    // samples no further apart than it is wide.
+    // Whether a swept volume touched the other anywhere along its path. Moving
+    // along one of its own axes (a bullet flies straight ahead) the path is
+    // itself a box, the volume stretched over the move; otherwise it is sampled
+    // no further apart than the volume is wide.
     static bool path_overlaps(const Volume& a, const Volume& b) {
         const float dx = a.cx - a.from_x, dz = a.cz - a.from_z;
+        const float move = std::hypot(dx, dz);
+        const float along_x = (dx * a.ax + dz * a.az) / move;   // on the volume's x axis
+        const float along_z = (-dx * a.az + dz * a.ax) / move;  // on its z axis
+        if (std::fabs(along_x) > 0.9999f || std::fabs(along_z) > 0.9999f) {
+            Volume path = a;
+            if (std::fabs(along_z) > 0.9999f) path.hz += move * 0.5f;
+            else path.hx += move * 0.5f;
+            return boxes_overlap(path, a.cx - dx * 0.5f, a.cz - dz * 0.5f, b);
+        }
         const float step = std::max(2 * std::min(a.hx, a.hz), 0.01f);
-        const int n = std::min(max_substeps, static_cast<int>(std::ceil(std::hypot(dx, dz) / step)));
+        const int n = std::min(max_substeps, static_cast<int>(std::ceil(move / step)));
         for (int i = 1; i < n; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(n);
             if (boxes_overlap(a, a.from_x + t * dx, a.from_z + t * dz, b)) return true;
@@ -474,13 +490,19 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         order.clear();
         touching.clear();
         passed.clear();
-        for (const Volume& v : volumes) order.push_back(&v);
-        std::sort(order.begin(), order.end(), [](const Volume* a, const Volume* b) { return a->min_z < b->min_z; });
+        for (const Volume& v : volumes)
+            order.push_back({v.min_z, v.max_z, v.min_x, v.max_x, &v, v.trigger, v.on_body});
+        std::sort(order.begin(), order.end(), [](const Span& a, const Span& b) { return a.min_z < b.min_z; });
         for (size_t i = 0; i < order.size(); ++i) {
-            const Volume& a = *order[i];
-            for (size_t j = i + 1; j < order.size() && order[j]->min_z < a.max_z; ++j) {
-                const Volume& b = *order[j];
-                if (b.min_x >= a.max_x || a.min_x >= b.max_x || !may_meet(a, b)) continue;
+            const Span& sa = order[i];
+            for (size_t j = i + 1; j < order.size() && order[j].min_z < sa.max_z; ++j) {
+                const Span& sb = order[j];
+                // Long solid pieces (barriers) span many others: the cheap tests first.
+                if (!(sa.trigger || sb.trigger) || !(sa.on_body || sb.on_body)) continue;
+                if (sb.min_x >= sa.max_x || sa.min_x >= sb.max_x) continue;
+                const Volume& a = *sa.volume;
+                const Volume& b = *sb.volume;
+                if (!may_meet(a, b)) continue;
                 if (boxes_overlap(a, a.cx, a.cz, b)) {
                     const Volume* x = &a;
                     const Volume* y = &b;
