@@ -1,5 +1,7 @@
 #include "app/sim.hpp"
 
+#include "app/autopilot.hpp"  // -- campaign
+
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
+#include "platform/render/screenshot.hpp"  // -- render
 
 #ifndef PURSUIT_ASSETS_DIR
 #define PURSUIT_ASSETS_DIR "assets"
@@ -299,6 +302,21 @@ void apply(HeadlessPlatform& p, const Command& c, std::ostream& out, std::ostrea
     }
 }
 
+// -- render: draws every screenshot whose time has come (each once); false when one cannot be made.
+bool take_screenshots(Engine& engine, double clock, const std::vector<std::string>& files, std::vector<double>& times,
+                      render::Screenshooter& shooter, std::ostream& err) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (times[i] < 0 || times[i] > clock + 1e-9) continue;
+        times[i] = -1;
+        std::string why;
+        if (!shooter.save(engine, files[i], why)) {
+            err << "pursuit-sim: screenshot '" << files[i] << "': " << why << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -309,7 +327,10 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     int fps = 60;
     double run_seconds = 10;
     bool store_memory = false, check = false, quiet = false;
+    bool autopilot = false;  // -- campaign
     std::vector<std::string> sets;
+    std::vector<std::string> shot_files;  // -- render
+    std::vector<double> shot_times;       // -- render
     cli.add_option("--start", start, "scene to open first (default: scene 0 of the build)");
     cli.add_option("--seed", seed, "seed of the random source")->capture_default_str();
     cli.add_option("--fps", fps, "frames per simulated second")->capture_default_str()->check(CLI::Range(1, 10000));
@@ -324,6 +345,9 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     cli.add_option("--assets", assets_dir, "assets folder")->capture_default_str();
     cli.add_flag("--check-assets", check, "validate every scene and template, list every error");
     cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
+    cli.add_option("--screenshot", shot_files, "draw the frame offscreen at 1280x720 into this PNG (repeatable, one per --at)");  // -- render
+    cli.add_option("--at", shot_times, "simulated second of the matching --screenshot (repeatable)")->check(CLI::NonNegativeNumber);  // -- render
+    cli.add_flag("--autopilot", autopilot, "let the autopilot drive: it plays through the keys and on-screen buttons");  // -- campaign
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -348,6 +372,11 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         return asset_errors.empty() ? 0 : 1;
     }
 
+    if (shot_files.size() != shot_times.size()) {  // -- render
+        err << "pursuit-sim: give one --at T for each --screenshot FILE (" << shot_files.size() << " screenshots, "
+            << shot_times.size() << " times)\n";
+        return 2;
+    }
     std::vector<Command> script;
     if (!script_file.empty()) {
         bool ok;
@@ -397,11 +426,23 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
 
     const uint64_t frames = static_cast<uint64_t>(std::llround(run_seconds * fps));
     size_t next = 0;
+    render::Screenshooter shooter;  // -- render
+    if (!take_screenshots(engine, 0, shot_files, shot_times, shooter, err)) return 2;  // -- render
+    std::optional<Autopilot> pilot;  // -- campaign
+    if (autopilot) pilot.emplace(engine);  // -- campaign
     while (p.frames() < frames && !p.app().quit_requested()) {
         const double now = static_cast<double>(p.frames()) / fps;  // the start of the coming frame
         while (next < script.size() && script[next].time <= now + 1e-9) apply(p, script[next++], out, err);
+        if (pilot) pilot->frame();  // -- campaign
         p.frame();
+        if (!take_screenshots(engine, p.clock(), shot_files, shot_times, shooter, err)) return 2;  // -- render
     }
+    for (size_t i = 0; i < shot_times.size(); ++i)  // -- render
+        if (shot_times[i] >= 0) {  // -- render
+            err << "pursuit-sim: screenshot '" << shot_files[i] << "' was not taken: --at " << shot_times[i]  // -- render
+                << " is past the end of the run (--run " << run_seconds << ")\n";  // -- render
+            return 2;  // -- render
+        }  // -- render
     if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
     if (!quiet)
         err << "pursuit-sim: " << p.frames() << " frames, " << p.clock() << " s, scene '" << engine.scene_name()

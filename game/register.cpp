@@ -29,12 +29,23 @@
 #include "game/weapons/suspect_gunfire.hpp"
 #include "game/weapons/weapon.hpp"
 // -- results
+#include "game/checkpoints/checkpoints.hpp"
+#include "game/results/reward.hpp"
+#include "game/results/scoretable.hpp"
 // -- campaign
 // -- flow
+#include "game/flow/scene_flow.hpp"
 // -- garage
+#include "game/garage/gauges.hpp"
+#include "game/garage/shop.hpp"
+#include "game/items/items.hpp"
 // -- settings
+#include "game/settings/settings.hpp"
 // -- services
+#include "game/services/ads.hpp"
+#include "game/services/menu_services.hpp"
 // -- car_effects
+#include "game/car_effects/car_effects.hpp"
 
 namespace pursuit::game {
 
@@ -109,12 +120,92 @@ const Registry& registry() {
         reg.add<Bullet_Suspect>("Bullet_Suspect");
         reg.add<Suspect_Player_Detector>("Suspect_Player_Detector");
         // -- results
+        reg.add<CheckPoints>("CheckPoints");
+        reg.add<CheckPoint>("CheckPoint");
+        reg.add<Laps_Controller>("Laps_Controller");
+        reg.add<Position_Controller>("Position_Controller");
+        reg.add<Position_Center>("Position_Center");
+        reg.add<Position_Trigger>("Position_Trigger");
+        reg.add<Finish_Line>("Finish_Line");
+        reg.add<Scoretable>("Scoretable");
+        reg.add<Scoretable_Cash>("Scoretable_Cash");
+        reg.add<Scoretable_Score>("Scoretable_Score");
+        reg.add<Scoretable_SuspectsStopped>("Scoretable_SuspectsStopped");
+        reg.add<Scoretable_Distance>("Scoretable_Distance");
+        reg.add<Scoretable_CloseChases>("Scoretable_CloseChases");
+        reg.add<Scoretable_TimeLeft>("Scoretable_TimeLeft");
+        reg.add<Reward>("Reward");
+        reg.add<Reward_Object>("Reward_Object");
         // -- campaign
         // -- flow
+        reg.add<Canvas_Loading>("Canvas_Loading");
+        reg.add<MainMenu>("MainMenu");
+        reg.add<Mode_Selection>("Mode_Selection");
+        reg.add<Button_Mode_01>("Button_Mode_01");
+        reg.add<Button_Mode_02>("Button_Mode_02");
+        reg.add<Button_Levels>("Button_Levels");
+        reg.add<Button_Pause>("Button_Pause");
+        reg.add<Pause>("Pause");
+        reg.add<Canvas_Ending>("Canvas_Ending");
+        reg.add<Player_Selection>("Player_Selection");
         // -- garage
+        reg.add<Shop>("Shop");
+        reg.add<Button_Player_Selection>("Button_Player_Selection");
+        reg.add<Price>("Price");
+        reg.add<Player_Update>("Player_Update");
+        reg.add<Shop_Camera>("Shop_Camera");
+        reg.add<Money>("Money");
+        reg.add<Statistics>("Statistics");
+        reg.add<Tank_Update>("Tank_Update");
+        reg.add<Handle_Update>("Handle_Update");
+        reg.add<Mirror_Update>("Mirror_Update");
+        reg.add<New>("New");
+        reg.add<Item_A>("Item_A");
+        reg.add<Item_B>("Item_B");
+        reg.add<Item_C>("Item_C");
+        reg.add<Item_D>("Item_D");
+        reg.add<Item_A_Update>("Item_A_Update");
+        reg.add<Item_B_Update>("Item_B_Update");
+        reg.add<Item_C_Update>("Item_C_Update");
+        reg.add<Item_D_Update>("Item_D_Update");
+        reg.add<Button_Item_A>("Button_Item_A");
+        reg.add<Item_Mount>("Item_Mount");
         // -- settings
+        reg.add<Config>("Config");
+        reg.add<Selector_Control>("Selector_Control");
+        reg.add<Selector_Music>("Selector_Music");
+        reg.add<Button_Music>("Button_Music");
+        reg.add<Music_Player>("Music_Player");
+        reg.add<All_Texts>("All_Texts");
+        reg.add<Button_Text>("Button_Text");
+        reg.add<FadeIn>("FadeIn");
+        reg.add<Updates>("Updates");
         // -- services
+        reg.add<Ads>("Ads");
+        reg.add<Advert_Card>("Advert_Card");
+        reg.add<Button_FreeCoins>("Button_FreeCoins");
+        reg.add<Analytics>("Analytics");
+        reg.add<CrossPromotion>("CrossPromotion");
+        reg.add<CrossPromotion_Image>("CrossPromotion_Image");
+        reg.add<Like_Check>("Like_Check");
+        reg.add<Canvas_Like>("Canvas_Like");
+        reg.add<Button_Leaderboard>("Button_Leaderboard");
+        reg.add<Leaderboard_Service>("Leaderboard_Service");
+        reg.add<Leaderboard_Panel>("Leaderboard_Panel");
         // -- car_effects
+        reg.add<Skid>("Skid");
+        reg.add<Brake_Light>("Brake_Light");
+        reg.add<Wheels>("Wheels");
+        reg.add<Lights>("Lights");
+        reg.add<Smoke>("Smoke");
+        reg.add<Shadow>("Shadow");
+        reg.add<Siren>("Siren");
+        reg.add<Button_Siren>("Button_Siren");
+        reg.add<LightbarDemo>("LightbarDemo");
+        reg.add<Sound_Engine>("Sound_Engine");
+        reg.add<Sounds>("Sounds");
+        reg.add<Speedometer_Controller>("Speedometer_Controller");
+        reg.add<Speedometer>("Speedometer");
         return reg;
     }();
     return r;

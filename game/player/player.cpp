@@ -44,7 +44,10 @@ void Player::describe(Describe<Player>& d) {
         .field("message_exploded", &Player::message_exploded)
         .field("effect_explosion", &Player::effect_explosion)
         .message("Explode", &Player::Explode)
-        .message("Mission_Complete", &Player::Mission_Complete);
+        .message("Mission_Complete", &Player::Mission_Complete)
+        // -- results
+        .field("message_lost", &Player::message_lost)
+        .message("Lose", &Player::Lose);
 }
 
 void Player::on_create() { object().name = "Player"; }
@@ -127,5 +130,16 @@ void Player::Mission_Complete() {
     Controller::game_finished = true;
     engine().spawn(message_mission_complete);
 }
+
+// -- results
+// The gate that was missed has already cleared can_play; it sends again each
+// time play resumes, and only the first one ends the mission.
+void Player::Lose() {
+    if (Controller::game_finished) return;
+    Controller::can_play = false;
+    Controller::game_finished = true;
+    engine().spawn(message_lost);
+}
+// -- results end
 
 }  // namespace pursuit::game

@@ -13,7 +13,9 @@ void RecordingAdvertising::initialize(const std::string& game_id, bool test_mode
 }
 void RecordingAdvertising::show() { r_.record("ads", "show"); }
 void RecordingAdvertising::show(const std::string& placement) { r_.record("ads", "show", json::array({placement})); }
-void RecordingAdvertising::banner_show() { r_.record("ads", "banner_show"); }
+void RecordingAdvertising::banner_show(const std::string& placement) {
+    r_.record("ads", "banner_show", json::array({placement}));
+}
 void RecordingAdvertising::banner_set_position(const std::string& position) {
     r_.record("ads", "banner_set_position", json::array({position}));
 }
@@ -30,11 +32,15 @@ void OfflineHttp::poll() {
     auto ready = std::move(pending_);
     pending_.clear();
     HttpResponse failed;
+    failed.network_error = true;
     failed.error = "no network in the simulator";
     for (auto& done : ready) done(failed);
 }
 
 void RecordingLeaderboard::post_score(int32_t score) { r_.record("leaderboard", "post_score", json::array({score})); }
+void RecordingLeaderboard::post_score(int32_t score, int32_t level) {
+    r_.record("leaderboard", "post_score", json::array({score, level}));
+}
 void RecordingLeaderboard::show_all() { r_.record("leaderboard", "show_all"); }
 
 bool RecordingOpener::open(const std::string& address) {

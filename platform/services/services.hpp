@@ -38,9 +38,12 @@ public:
     virtual void initialize(const std::string& game_id, bool test_mode) = 0;
     virtual void show() = 0;  // the default (interstitial) placement
     virtual void show(const std::string& placement) = 0;
-    virtual void banner_show() = 0;
+    virtual void banner_show(const std::string& placement) = 0;
     virtual void banner_set_position(const std::string& position) = 0;
     virtual void banner_hide() = 0;
+    // Whether the game should put up its own advert cards for these calls (the
+    // local stand-in on a windowed build); real and recording services say no.
+    virtual bool wants_cards() const { return false; }
 };
 
 class Analytics {
@@ -49,11 +52,24 @@ public:
     virtual void initialize() = 0;
 };
 
+// A downloaded picture, decoded to 8-bit RGBA rows, top row first.
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 struct HttpResponse {
     bool ok = false;
     int status = 0;
+    // Which of the two kinds of failure it was: the request never got an answer
+    // (refused address, no connection, timeout, too large) or the server said no.
+    bool network_error = false;
+    bool http_error = false;
     std::string error;  // what went wrong, when !ok
     std::string body;   // text, or the picture's bytes
+    // For Kind::picture: the decoded picture, when the download was one we accept.
+    std::shared_ptr<const DecodedPicture> picture;
 };
 
 class HttpClient {
@@ -65,11 +81,28 @@ public:
     virtual void poll() = 0;
 };
 
+struct LeaderboardEntry {
+    int32_t score = 0;
+    int32_t level = 0;
+    std::string date;  // UTC, "YYYY-MM-DD HH:MM"
+};
+
 class Leaderboard {
 public:
     virtual ~Leaderboard() = default;
     virtual void post_score(int32_t score) = 0;
     virtual void show_all() = 0;
+    // The level the score was made on, for the table; services that keep no
+    // levels take the plain score.
+    virtual void post_score(int32_t score, int32_t level) {
+        (void)level;
+        post_score(score);
+    }
+    // The best `count` scores, best first; empty for services that keep none.
+    virtual std::vector<LeaderboardEntry> top(int count) const {
+        (void)count;
+        return {};
+    }
 };
 
 class AddressOpener {
@@ -120,7 +153,7 @@ public:
     void initialize(const std::string& game_id, bool test_mode) override;
     void show() override;
     void show(const std::string& placement) override;
-    void banner_show() override;
+    void banner_show(const std::string& placement) override;
     void banner_set_position(const std::string& position) override;
     void banner_hide() override;
 
@@ -154,6 +187,7 @@ class RecordingLeaderboard final : public Leaderboard {
 public:
     explicit RecordingLeaderboard(EventRecorder& r) : r_(r) {}
     void post_score(int32_t score) override;
+    void post_score(int32_t score, int32_t level) override;
     void show_all() override;
 
 private:

@@ -75,7 +75,7 @@ TEST(Level01, TimeRunsOutAndTheMissionEnds) {
     EXPECT_LT(r.stat("Player.speed").get<double>(), 1.0) << "the car coasts to a stop";
     bool results = false;
     for (const auto& o : r.dump["objects"])
-        if (o["name"] == "Scoretable_Placeholder") results = true;
+        if (o["name"] == "Scoretable_Lost") results = true;
     EXPECT_TRUE(results) << "the time-up message leads on to the results";
 }
 

@@ -37,7 +37,7 @@ protected:
         game.frames(1);
         ASSERT_TRUE(Player::crashed);
     }
-    int results() { return count_live(engine(), "Scoretable_Placeholder"); }
+    int results() { return count_live(engine(), "Scoretable_Lost"); }
 };
 
 }  // namespace
@@ -94,7 +94,7 @@ TEST_F(ContinueOffer, DecliningOrWaitingLeadsToTheResults) {
         EXPECT_EQ(game.find("Continue"), nullptr);
         EXPECT_EQ(results(), 1);
         EXPECT_FALSE(Continue::continued);
-        engine().destroy(engine().find("Scoretable_Placeholder"));
+        engine().destroy(engine().find("Scoretable_Lost"));
         game.frames(1);
     }
 }

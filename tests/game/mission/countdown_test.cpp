@@ -150,9 +150,9 @@ TEST(EndMessages, ShowTheirTextThenHandOverToTheNextScreen) {
         const char* text;
         const char* next;
     };
-    for (const Case c : {Case{"Message_TimesUp", "TIME'S UP", "Scoretable_Placeholder"},
+    for (const Case c : {Case{"Message_TimesUp", "TIME'S UP", "Scoretable_Lost"},
                          Case{"Message_Exploded", "DESTROYED", "Continue"},
-                         Case{"Message_Mission_Complete", "MISSION COMPLETE", "Scoretable_Placeholder"}}) {
+                         Case{"Message_Mission_Complete", "MISSION COMPLETE", "Scoretable_Won"}}) {
         SCOPED_TRACE(c.tpl);
         GameFixture game({{"Empty", Json::parse(R"({"objects": []})")}});
         ASSERT_TRUE(game.start("Empty"));
@@ -167,10 +167,6 @@ TEST(EndMessages, ShowTheirTextThenHandOverToTheNextScreen) {
         EXPECT_EQ(count_live(game.engine(), c.tpl), 0);
         EXPECT_EQ(count_live(game.engine(), c.next), 1);
     }
-    GameFixture game({{"Empty", Json::parse(R"({"objects": []})")}});
-    ASSERT_TRUE(game.start("Empty"));
-    ASSERT_TRUE(game.engine().spawn(TemplateRef{"Scoretable_Placeholder"}));
-    EXPECT_EQ(label(game.engine(), "Scoretable_Placeholder/Title"), "RESULTS");
 }
 
 }  // namespace

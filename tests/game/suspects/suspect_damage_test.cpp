@@ -220,14 +220,14 @@ TEST(SuspectCounters, StoppedEffectAddsScoreThenSpawnsTheNextTable) {
     game::Score_Controller::score = 0;
     ObjectRef fx = game.engine().spawn(TemplateRef{"Effect_Suspect_Stopped"});
     ASSERT_TRUE(fx);
-    fx->get<game::Effect_Suspect_Stopped>()->scoretable_next = TemplateRef{"Scoretable_Placeholder"};
+    fx->get<game::Effect_Suspect_Stopped>()->scoretable_next = TemplateRef{"Scoretable_Won"};
     game.run(0.3);
     EXPECT_FLOAT_EQ(game::Score_Controller::score, 0);
     game.run(0.2);
     EXPECT_FLOAT_EQ(game::Score_Controller::score, 1000);
-    EXPECT_EQ(game.find("Scoretable_Placeholder"), nullptr);
+    EXPECT_EQ(game.find("Scoretable_Won"), nullptr);
     game.run(1.6);
-    EXPECT_NE(game.find("Scoretable_Placeholder"), nullptr);
+    EXPECT_NE(game.find("Scoretable_Won"), nullptr);
     EXPECT_EQ(game.find("Effect_Suspect_Stopped"), nullptr);
 }
 

@@ -1,0 +1,260 @@
+#include "app/autopilot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/player/health.hpp"
+#include "game/player/player.hpp"
+#include "game/state/controller.hpp"
+#include "game/suspects/suspects.hpp"
+#include "game/weapons/weapon.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/object.hpp"
+
+namespace pursuit {
+namespace {
+
+constexpr std::array<float, 4> lane_x = {-7.7f, -2.6f, 2.6f, 7.7f};
+// Our car is about 2 wide and 4.6 long.
+constexpr float car_half_width = 1.0f;
+constexpr float car_half_length = 2.3f;
+// Civilian traffic rolls at about this speed; what matters is how fast we close on it.
+constexpr float traffic_speed = 10;
+// Seconds of closing time we want between us and the traffic ahead in our lane.
+constexpr float look_ahead_time = 1.1f;
+// The steering target counts as on the lane this close to its centre.
+constexpr float steer_tolerance = 0.35f;
+// Worth a shot: a suspect this near and this well lined up with the nose.
+constexpr float shot_range = 70;
+constexpr float shot_offset = 1.4f;
+// Ammunition or life this low makes a pickup worth a detour.
+constexpr int low_ammo = 20;
+constexpr float low_life = 0.5f;
+// Worth a pickup at all: a refill tops the gun up, so any ammunition spent counts.
+constexpr int wanted_ammo = 100;
+constexpr float wanted_life = 0.85f;
+
+int nearest_lane(float x) {
+    int best = 0;
+    for (int i = 1; i < 4; ++i)
+        if (std::fabs(x - lane_x[i]) < std::fabs(x - lane_x[best])) best = i;
+    return best;
+}
+
+Vec3 half_size(const Object& o, Vec3 fallback) {
+    if (!o.collider) return fallback;
+    return {std::fabs(o.collider->size.x * o.local_scale.x) / 2, 0, std::fabs(o.collider->size.z * o.local_scale.z) / 2};
+}
+
+// The centre of an object's collider along the road.
+float centre_z(const Object& o) { return o.position().z + (o.collider ? o.collider->center.z : 0); }
+
+}  // namespace
+
+void Autopilot::hold(Key key, bool down) {
+    bool& h = held_[static_cast<size_t>(key)];
+    if (h == down) return;
+    h = down;
+    if (down) {
+        engine_.input().press(key);
+    } else {
+        engine_.input().release(key);
+    }
+}
+
+// As a finger on the screen would: press, release, click, on a shown button.
+void Autopilot::press_button(const char* path) {
+    ObjectRef r = engine_.find_path(path);
+    if (!r || !r->active() || !r->button || !r->button->interactable) return;
+    for (auto list : {&Button::press, &Button::release, &Button::click}) {
+        const std::vector<ButtonBinding> calls = (*r->button).*list;
+        for (const ButtonBinding& b : calls) {
+            engine_.call(b.target ? b.target.get() : r.get(), b.call);
+            if (!r) return;
+        }
+    }
+}
+
+void Autopilot::look(const Object& car) {
+    const Vec3 p = car.position();
+    lane_ = {};
+    quarry_lane_.reset();
+    gate_lane_.reset();
+    pickup_lane_.reset();
+    quarry_in_sight_ = false;
+    float quarry_best = 1e9f;
+    float gate_best = 1e9f;
+    float pickup_best = 1e9f;
+    auto block = [&](float x, float half_w, float front_z, float back_z) {
+        for (int i = 0; i < lanes; ++i) {
+            if (std::fabs(x - lane_x[i]) >= half_w + car_half_width + 0.5f) continue;
+            if (back_z < p.z - car_half_length - 2) continue;  // already behind us
+            const float gap = back_z - (p.z + car_half_length);
+            if (front_z > p.z - car_half_length - 3 && gap < 6) lane_[i].beside = true;
+            lane_[i].gap = std::min(lane_[i].gap, gap);
+        }
+    };
+
+    engine_.for_each_object([&](Object& o) {
+        if (!o.active()) return;
+        // Racers are driven around like traffic, only faster.
+        if (o.tag == "vehicle" || (o.tag == "Challenger" && o.collider)) {
+            const Vec3 h = half_size(o, {1.1f, 0, 2.4f});
+            const float z = centre_z(o);
+            block(o.position().x, h.x, z + h.z, z - h.z);
+            return;
+        }
+        if (o.tag == "Suspect") {
+            const auto* s = o.get<game::Suspect>();
+            if (!s) return;
+            const float ahead = o.position().z - p.z;
+            if (s->crashed) {
+                // A stopped suspect is a wreck on the road like any other.
+                block(o.position().x, 1.0f, o.position().z + 2.3f, o.position().z - 2.3f);
+                return;
+            }
+            if (ahead < -car_half_length || ahead >= quarry_best) return;
+            quarry_best = ahead;
+            quarry_lane_ = nearest_lane(o.position().x);
+            quarry_gap_ = ahead;
+            quarry_in_sight_ = ahead < shot_range && std::fabs(o.position().x - p.x) < shot_offset;
+            return;
+        }
+        if (o.tag == "powerup") {
+            // What a player reads off the pickup's look and the HUD: ammunition is
+            // worth it once a magazine's worth is gone, life once the bar is down.
+            const bool ammo = o.name.rfind("PowerUp_Ammo", 0) == 0;
+            const bool life = o.name.rfind("PowerUp_Life", 0) == 0;
+            const bool wanted = (ammo && game::Bullets_Controller::bullets < wanted_ammo) ||
+                                (life && game::LifeBar_Player::life < wanted_life) || (!ammo && !life);
+            const float ahead = o.position().z - p.z;
+            if (wanted && ahead > 4 && ahead < 70 && ahead < pickup_best) {
+                pickup_best = ahead;
+                pickup_lane_ = nearest_lane(o.position().x);
+                pickup_x_ = o.position().x;
+                pickup_urgent_ = (ammo && game::Bullets_Controller::bullets < low_ammo) ||
+                                 (life && game::LifeBar_Player::life < low_life) || ammo;
+            }
+            return;
+        }
+        if (o.behaviour("CheckPoint")) {
+            const float ahead = o.position().z - p.z;
+            const Vec3 h = half_size(o, {10, 0, 1});
+            // A gate across the whole road takes care of itself; a narrow one is aimed at.
+            if (ahead > -1 && ahead < 120 && ahead < gate_best && h.x < 8) {
+                gate_best = ahead;
+                gate_lane_ = nearest_lane(o.position().x);
+                gate_x_ = o.position().x;
+            }
+        }
+    });
+}
+
+bool Autopilot::reachable(int from, int to) const {
+    const int step = to > from ? 1 : -1;
+    for (int i = from + step; i != to + step; i += step)
+        if (lane_[i].beside) return false;
+    return true;
+}
+
+int Autopilot::choose_lane(int current, float car_x, float speed) const {
+    const float closing = std::max(speed - traffic_speed, 1.0f);
+    const float safe_gap = closing * look_ahead_time + 4;
+
+    int goal = current;
+    if (gate_lane_) {
+        goal = *gate_lane_;
+    } else if (quarry_lane_) {
+        goal = *quarry_lane_;
+    }
+    int best = current;
+    float best_score = -1e9f;
+    for (int i = 0; i < lanes; ++i) {
+        if (i != current && !reachable(current, i)) continue;
+        // Missing a gate loses the mission while a knock from traffic costs a little
+        // speed, so a gate's lane outweighs the traffic in it.
+        const float per_lane = gate_lane_ ? 150.0f : 10.0f;
+        float score = -per_lane * static_cast<float>(std::abs(i - goal));
+        const float gap = lane_[i].gap;
+        if (gap < safe_gap) score -= 100 + (safe_gap - gap) * 2;
+        // A wide-open lane is worth a little for itself.
+        score += std::min(gap, 80.0f) / 20;
+        if (pickup_lane_ && *pickup_lane_ == i && !gate_lane_) score += pickup_urgent_ || !quarry_lane_ ? 15 : 6;
+        // Ramming a suspect only works from right behind it; stay put once there.
+        if (i == current) score += 3;
+        // Crossing lanes costs a little, so the car does not weave for nothing.
+        score -= 0.5f * std::fabs(lane_x[i] - car_x) / 5;
+        if (score > best_score) {
+            best_score = score;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void Autopilot::steer(float target_x, float want_x) {
+    const bool right = target_x < want_x - steer_tolerance;
+    const bool left = target_x > want_x + steer_tolerance;
+    hold(Key::Right, right);
+    hold(Key::Left, left);
+}
+
+void Autopilot::frame() {
+    press_button("Continue_Offer/Button_Continue");
+
+    ObjectRef car_ref = engine_.find("Player");
+    ObjectRef target_ref = engine_.find("Target");
+    const bool playing = game::Controller::can_play && car_ref && target_ref;
+    // The accelerator works before the start too; a person holds it through the countdown.
+    if (repress_accelerate_) {
+        repress_accelerate_ = false;
+        hold(Key::Up, true);
+    } else if (car_ref) {
+        hold(Key::Up, true);
+    }
+    if (!playing) {
+        // Presses made before play are ignored, so let go and press again once it starts.
+        hold(Key::Left, false);
+        hold(Key::Right, false);
+        hold(Key::Down, false);
+        if (held_[static_cast<size_t>(Key::X)]) {
+            hold(Key::X, false);
+            hold(Key::Up, false);
+            repress_accelerate_ = true;
+        }
+        lane_choice_ = -1;
+        return;
+    }
+
+    const Object& car = *car_ref;
+    const float speed = std::max(0.0f, game::Player::speed);
+    look(car);
+    const int current = nearest_lane(target_ref->position().x);
+    if (lane_choice_ < 0) lane_choice_ = current;
+    lane_choice_ = choose_lane(lane_choice_, car.position().x, speed);
+    // Pickups lie anywhere across the road, not on lane centres: aim at the pickup itself.
+    float want_x = lane_x[static_cast<size_t>(lane_choice_)];
+    if (gate_lane_ && *gate_lane_ == lane_choice_) {
+        want_x = gate_x_;
+    } else if (!gate_lane_ && pickup_lane_ && *pickup_lane_ == lane_choice_) {
+        want_x = pickup_x_;
+    }
+    steer(target_ref->position().x, want_x);
+
+    // Nowhere to go and traffic right ahead: brake rather than hit it.
+    const float gap = lane_[static_cast<size_t>(nearest_lane(car.position().x))].gap;
+    hold(Key::Down, gap > -car_half_length && gap < 6 && speed > 15);
+
+    const bool shoot = quarry_in_sight_ && game::Bullets_Controller::bullets > 0;
+    if (shoot) {
+        hold(Key::X, true);
+    } else if (held_[static_cast<size_t>(Key::X)]) {
+        hold(Key::X, false);
+        hold(Key::Up, false);
+        repress_accelerate_ = true;
+    }
+}
+
+}  // namespace pursuit

@@ -1,0 +1,60 @@
+#pragma once
+// The autopilot: a bot that plays a level the way a person at the keyboard would.
+// It looks at the world (where the cars, suspects, pickups and gates are, what
+// the HUD shows) and answers only with the driving keys and the on-screen
+// buttons a player could touch; it never writes game state. The simulator calls
+// frame() once per frame, before the engine's tick, so its key presses are that
+// frame's input.
+#include <array>
+#include <optional>
+
+#include "platform/core/math.hpp"
+#include "platform/input/input.hpp"
+
+namespace pursuit {
+
+class Engine;
+class Object;
+
+class Autopilot {
+public:
+    explicit Autopilot(Engine& engine) : engine_(engine) {}
+    void frame();
+
+private:
+    static constexpr int lanes = 4;
+
+    // What one lane looks like from the car: the free road before the nearest
+    // traffic ahead, and whether something is right beside the car in it.
+    struct Lane {
+        float gap = 1e9f;
+        bool beside = false;
+    };
+
+    void look(const Object& car);
+    int choose_lane(int current, float car_x, float speed) const;
+    bool reachable(int from, int to) const;
+    void steer(float target_x, float want_x);
+    void hold(Key key, bool down);
+    void press_button(const char* path);
+
+    Engine& engine_;
+    std::array<bool, static_cast<size_t>(Key::Count)> held_{};
+    std::array<Lane, lanes> lane_{};
+    // The suspect being chased: its lane and distance ahead; none when every
+    // suspect is stopped or behind.
+    std::optional<int> quarry_lane_;
+    float quarry_gap_ = 0;
+    bool quarry_in_sight_ = false;
+    // A gate or pickup worth driving through, by lane.
+    std::optional<int> gate_lane_;
+    std::optional<int> pickup_lane_;
+    float pickup_x_ = 0;
+    float gate_x_ = 0;
+    bool pickup_urgent_ = false;
+    int lane_choice_ = -1;
+    // Releasing fire also lets go of the accelerator; it is pressed anew a frame later.
+    bool repress_accelerate_ = false;
+};
+
+}  // namespace pursuit

@@ -1,0 +1,118 @@
+#pragma once
+// The garage: the car on the turntable with its arrows, Buy and Play, the grid
+// chooser of cars 2 to 10, the price, money and performance labels, and the car
+// refresh that also puts the chosen car on the road in a level.
+#include <cstdint>
+
+#include "platform/core/behaviour.hpp"
+#include "platform/reflect/reflect.hpp"
+
+namespace pursuit::game {
+
+// The ownership flag of car 1 … 20 in the global record, or null for any other number.
+int32_t* car_owned_flag(int32_t car);
+// What the garage charges for car 1 … 12; 0 for cars it does not sell.
+int32_t garage_price(int32_t car);
+
+class Shop : public Behaviour {
+public:
+    static void describe(Describe<Shop>& d);
+
+    ObjectRef button_right, button_left, button_buy, button_play;
+    ObjectRef text_price;
+    bool locked = false;
+    int32_t number_of_players = 10;
+    TemplateRef audio_cash, audio_nocash;
+    int32_t player_selected = 0;
+    int32_t player_price = 0;
+
+    void on_start() override;
+    void on_frame() override;
+    void Right();
+    void Left();
+    void Buy();
+    void Button_Play();
+    void Back();
+
+private:
+    void leave(const char* scene);
+};
+
+class Button_Player_Selection : public Behaviour {
+public:
+    static void describe(Describe<Button_Player_Selection>& d);
+
+    static inline int32_t player_02_price = 30000, player_03_price = 45000, player_04_price = 52000,
+                          player_05_price = 60000, player_06_price = 65000, player_07_price = 73000,
+                          player_08_price = 75000, player_09_price = 80000, player_10_price = 100000;
+    // The grid price of car 2 … 10; 0 for any other car.
+    static int32_t grid_price(int32_t car);
+
+    int32_t player = 1;
+    // Left empty, the button's sibling "Locker", so a grid built from copies needs no paths.
+    ObjectRef locker;
+    bool locked = true;
+    TemplateRef audio_cash;
+
+    void on_create() override;
+    void on_frame() override;
+    void Button_Click();
+};
+
+class Price : public Behaviour {
+public:
+    static void describe(Describe<Price>& d);
+
+    int32_t price = 10000;
+    int32_t player = 2;
+
+    void on_start() override;
+    void on_frame() override;
+};
+
+class Player_Update : public Behaviour {
+public:
+    static void describe(Describe<Player_Update>& d);
+
+    ObjectRef player_old, player_new;
+    TemplateRef player_01, player_02, player_03, player_04, player_05, player_06, player_07, player_08,
+        player_09, player_10, player_11, player_12, player_13, player_14, player_15, player_16, player_17,
+        player_18, player_19, player_20;
+
+    void on_start() override;
+    void Player_Update_Void();
+
+private:
+    const TemplateRef* car_template(int32_t car) const;
+    // Where the car stands. Remembered so that after a car number with no car
+    // (nothing on the turntable) the next car still comes back to the same spot.
+    Vec3 stand_{};
+    bool has_stand_ = false;
+};
+
+class Shop_Camera : public Behaviour {
+public:
+    static void describe(Describe<Shop_Camera>& d);
+
+    float can_rotate = 0;
+
+    void on_frame() override;
+};
+
+class Money : public Behaviour {
+public:
+    static void describe(Describe<Money>& d);
+    void on_frame() override;
+};
+
+class Statistics : public Behaviour {
+public:
+    static void describe(Describe<Statistics>& d);
+
+    float acceleration = 0, topspeed = 0, brakes = 0;
+    ObjectRef acceleration_object, topspeed_object, brakes_object;
+
+    void on_frame() override;
+};
+
+}  // namespace pursuit::game

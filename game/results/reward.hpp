@@ -1,0 +1,61 @@
+#pragma once
+// The reward screen: opened after the highest unlocked level was won, it grants
+// the item variant (or variants) of the newly unlocked level, shows their models
+// turning, saves, and leads on to the next level or back to the menu.
+#include "platform/core/behaviour.hpp"
+#include "platform/reflect/reflect.hpp"
+
+namespace pursuit::game {
+
+class Reward : public Behaviour {
+public:
+    static void describe(Describe<Reward>& d);
+
+    // One display model per rewardable variant, named after its Controller field;
+    // all start switched off.
+    ObjectRef item_a_03;
+    ObjectRef item_a_04;
+    ObjectRef item_a_05;
+    ObjectRef item_a_06;
+    ObjectRef item_a_07;
+    ObjectRef item_a_08;
+    ObjectRef item_a_09;
+    ObjectRef item_a_10;
+    ObjectRef item_a_11;
+    ObjectRef item_a_12;
+    ObjectRef item_a_13;
+    ObjectRef item_a_14;
+    ObjectRef item_a_15;
+    ObjectRef item_a_16;
+    ObjectRef item_a_17;
+    ObjectRef item_a_18;
+    ObjectRef item_a_19;
+    ObjectRef item_a_20;
+    ObjectRef item_b_02;
+    ObjectRef item_b_03;
+    ObjectRef item_b_04;
+    ObjectRef item_b_05;
+    ObjectRef item_b_06;
+    ObjectRef item_c_03;
+    ObjectRef item_c_04;
+    ObjectRef item_c_05;
+    ObjectRef item_c_06;
+    ObjectRef item_c_07;
+    ObjectRef item_c_08;
+    ObjectRef item_c_09;
+    ObjectRef item_c_10;
+
+    void on_start() override;
+    void Button_Next();
+    void MainMenu();
+};
+
+// Turns its display model about its own vertical axis.
+class Reward_Object : public Behaviour {
+public:
+    static void describe(Describe<Reward_Object>& d);
+
+    void on_frame() override;
+};
+
+}  // namespace pursuit::game

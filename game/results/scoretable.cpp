@@ -1,0 +1,152 @@
+#include "game/results/scoretable.hpp"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "game/frontend/sound_player.hpp"
+#include "game/mission/clock.hpp"
+#include "game/mission/counters.hpp"
+#include "game/road/close_calls.hpp"
+#include "game/state/controller.hpp"
+#include "game/suspects/suspects.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/format.hpp"
+
+namespace pursuit::game {
+namespace {
+
+// Levels past the first family's last one have no level scene to load.
+constexpr int32_t last_level = 30;
+
+constexpr int32_t cue_click = 1;
+constexpr int32_t cue_cash = 4;
+
+void show(Object& o, std::string s) {
+    if (o.text) o.text->text = std::move(s);
+}
+
+// Money is whole; the fraction of the cash is dropped, not rounded.
+int32_t whole(float cash) { return static_cast<int32_t>(cash); }
+
+void send_if_present(Engine& engine, const char* object_name, const char* message) {
+    if (ObjectRef o = engine.find(object_name)) engine.send(o, message);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Scoretable
+
+void Scoretable::describe(Describe<Scoretable>& d) {
+    d.field("next", &Scoretable::next)
+        .field("restart", &Scoretable::restart)
+        .operation("Play", &Scoretable::Play)
+        .operation("MainMenu", &Scoretable::MainMenu)
+        .operation("Double_Cash", &Scoretable::Double_Cash);
+}
+
+void Scoretable::on_start() {
+    Controller::can_play = false;
+    start_routine(Post_Score());
+    send_if_present(engine(), "Ads", "Banner_Show");
+    // The save runs 0.2 s later, so it includes the cash paid by Scoretable_Cash.
+    send_if_present(engine(), "Controller", "Post_Data");
+}
+
+Routine Scoretable::Post_Score() {
+    co_await wait_seconds(0.4f);
+    if (next || restart) send_if_present(engine(), "GPGS", "Post_Score");
+}
+
+void Scoretable::Play() {
+    Sound_Player::audio = cue_click;
+    if (next) {
+        if (Controller::level_selected == Controller::level) {
+            Controller::level += 1;
+            Controller::level_selected += 1;
+            engine().load_scene(Controller::level <= last_level ? "Reward" : "Loading_MainMenu");
+        } else {
+            Controller::level_selected += 1;
+            engine().load_scene(Controller::level <= last_level ? "Loading" : "Loading_MainMenu");
+        }
+        return;
+    }
+    // "Loading" starts the level in level_selected, so a lost mission is retried.
+    engine().load_scene(Controller::level <= last_level ? "Loading" : "Loading_MainMenu");
+}
+
+void Scoretable::MainMenu() {
+    Sound_Player::audio = cue_click;
+    // The next level unlocks, but the selection stays on the level just played.
+    if (next && Controller::level_selected == Controller::level) Controller::level += 1;
+    engine().load_scene("Loading_MainMenu");
+}
+
+void Scoretable::Double_Cash() {
+    if (cash_doubled_) return;
+    cash_doubled_ = true;
+    send_if_present(engine(), "Ads", "Show_Video");
+    Sound_Player::audio = cue_cash;
+    // Paid at the press whatever the video does; the button goes so it pays once per panel.
+    Controller::money += whole(Scoretable_Cash::cash);
+    if (ObjectRef button = engine().find("Button_ExtraCash")) button->set_active(false);
+}
+
+// ---------------------------------------------------------------- figures
+
+void Scoretable_Cash::describe(Describe<Scoretable_Cash>& d) { d.shared("cash", &cash); }
+
+void Scoretable_Cash::on_start() {
+    cash = Distance_Controller::distance + SuspectsStopped_Controller::suspects_stopped_counter +
+           CloseChases_Controller::close_chases + Time_Controller::minutes_left + Time_Controller::seconds_left;
+    Controller::money += whole(cash);
+}
+
+void Scoretable_Cash::on_frame() { show(object(), format_f0(cash)); }
+
+void Scoretable_Score::describe(Describe<Scoretable_Score>& d) { d.shared("score", &score); }
+
+void Scoretable_Score::on_frame() {
+    score = Score_Controller::score;
+    show(object(), format_f0(score));
+}
+
+void Scoretable_SuspectsStopped::describe(Describe<Scoretable_SuspectsStopped>& d) {
+    d.field("suspects_stopped", &Scoretable_SuspectsStopped::suspects_stopped);
+}
+
+void Scoretable_SuspectsStopped::on_frame() {
+    suspects_stopped = SuspectsStopped_Controller::suspects_stopped;
+    show(object(), format_f0(suspects_stopped));
+}
+
+void Scoretable_Distance::describe(Describe<Scoretable_Distance>& d) {
+    d.field("distance", &Scoretable_Distance::distance);
+}
+
+void Scoretable_Distance::on_frame() {
+    distance = Distance_Controller::distance;
+    show(object(), format_f1(distance));
+}
+
+void Scoretable_CloseChases::describe(Describe<Scoretable_CloseChases>& d) {
+    d.field("close_chases", &Scoretable_CloseChases::close_chases);
+}
+
+void Scoretable_CloseChases::on_frame() {
+    close_chases = CloseChases_Controller::close_chases;
+    show(object(), format_f1(close_chases));
+}
+
+void Scoretable_TimeLeft::describe(Describe<Scoretable_TimeLeft>& d) {
+    d.field("minutes_left", &Scoretable_TimeLeft::minutes_left)
+        .field("seconds_left", &Scoretable_TimeLeft::seconds_left);
+}
+
+void Scoretable_TimeLeft::on_frame() {
+    minutes_left = Time_Controller::minutes;
+    seconds_left = Time_Controller::seconds;
+    show(object(), format_plain(minutes_left) + ":" + format_plain(seconds_left) + "s");
+}
+
+}  // namespace pursuit::game

@@ -1,0 +1,210 @@
+#include "platform/render/mesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace pursuit::render {
+namespace {
+
+using Json = nlohmann::json;
+constexpr float pi = 3.14159265f;
+
+struct Frame {
+    Quat rot;
+    Vec3 at;
+    Vec3 apply(Vec3 p) const { return rot.rotate(p) + at; }
+    Vec3 turn(Vec3 n) const { return rot.rotate(n); }
+};
+
+struct Builder {
+    MeshData& out;
+    Vec3 color;
+    float glow;
+    Frame frame;
+
+    void tri(Vec3 a, Vec3 b, Vec3 c) {
+        const Vec3 wa = frame.apply(a), wb = frame.apply(b), wc = frame.apply(c);
+        const Vec3 u = wb - wa, v = wc - wa;
+        Vec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const float len = n.length();
+        n = len > 0 ? n * (1 / len) : Vec3{0, 1, 0};
+        for (Vec3 p : {wa, wb, wc}) {
+            out.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, color.x, color.y, color.z, glow});
+            out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z)};
+            out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
+        }
+    }
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+        tri(a, b, c);
+        tri(a, c, d);
+    }
+    // Corners of a box (or a wedge, whose top slopes down toward -z) of size s centred on 0.
+    void box(Vec3 s, bool wedge) {
+        const float x = s.x / 2, y = s.y / 2, z = s.z / 2;
+        const float yb = wedge ? -y : y;  // top height at the back (-z)
+        const Vec3 p000{-x, -y, -z}, p100{x, -y, -z}, p010{-x, yb, -z}, p110{x, yb, -z};
+        const Vec3 p001{-x, -y, z}, p101{x, -y, z}, p011{-x, y, z}, p111{x, y, z};
+        quad(p001, p101, p111, p011);  // front (+z)
+        if (!wedge) quad(p100, p000, p010, p110);  // back
+        quad(p000, p001, p011, p010);  // left
+        quad(p101, p100, p110, p111);  // right
+        quad(p010, p011, p111, p110);  // top (the slope for a wedge)
+        quad(p000, p100, p101, p001);  // bottom
+    }
+    // A cylinder along x (wheels, light bars), 12 sides: low-poly but round at phone size.
+    void cylinder(Vec3 s) {
+        constexpr int sides = 12;
+        const float hx = s.x / 2, ry = s.y / 2, rz = s.z / 2;
+        for (int i = 0; i < sides; ++i) {
+            const float a0 = 2 * pi * i / sides, a1 = 2 * pi * (i + 1) / sides;
+            const Vec3 l0{-hx, ry * std::cos(a0), rz * std::sin(a0)}, l1{-hx, ry * std::cos(a1), rz * std::sin(a1)};
+            const Vec3 r0{hx, l0.y, l0.z}, r1{hx, l1.y, l1.z};
+            quad(l0, r0, r1, l1);
+            tri({hx, 0, 0}, r1, r0);
+            tri({-hx, 0, 0}, l0, l1);
+        }
+    }
+    void flat(Vec3 s) {
+        const float x = s.x / 2, z = s.z / 2;
+        quad({-x, 0, -z}, {-x, 0, z}, {x, 0, z}, {x, 0, -z});
+    }
+};
+
+bool read_vec(const Json& j, const char* key, Vec3& out, std::string& error) {
+    if (!j.contains(key)) return true;
+    const Json& v = j[key];
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
+        error = std::string("'") + key + "' must be an array of 3 numbers";
+        return false;
+    }
+    out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    return true;
+}
+
+bool glow_of(const std::string& s, Glow& g) {
+    static const std::pair<const char*, Glow> table[] = {
+        {"", Glow::none},          {"head", Glow::head},           {"rear", Glow::rear},
+        {"siren_blue", Glow::siren_blue}, {"siren_red", Glow::siren_red}, {"street", Glow::street},
+        {"flash", Glow::flash}};
+    for (const auto& [n, v] : table)
+        if (s == n) {
+            g = v;
+            return true;
+        }
+    return false;
+}
+
+bool build_part(MeshData& mesh, const Json& part, const Frame& parent, const std::string& where, std::string& error) {
+    if (!part.is_object()) {
+        error = where + ": a part must be an object";
+        return false;
+    }
+    const std::string name = part.value("name", std::string{});
+    const std::string here = where + "/" + (name.empty() ? "?" : name);
+    Vec3 at{}, size{1, 1, 1}, euler{}, color{0.7f, 0.7f, 0.7f};
+    std::string why;
+    if (!read_vec(part, "at", at, why) || !read_vec(part, "size", size, why) || !read_vec(part, "euler", euler, why) ||
+        !read_vec(part, "color", color, why)) {
+        error = here + ": " + why;
+        return false;
+    }
+    Glow glow = Glow::none;
+    const Json glow_json = part.value("glow", Json(""));
+    if (!glow_json.is_string() || !glow_of(glow_json.get<std::string>(), glow)) {
+        error = here + ": 'glow' must be one of \"\", head, rear, siren_blue, siren_red, street, flash";
+        return false;
+    }
+    const Frame frame{parent.rot * Quat::from_euler(euler), parent.apply(at)};
+    Builder b{mesh, color, glow == Glow::none ? 0.f : 1.f, frame};
+    const std::string shape = part.value("shape", std::string("box"));
+    if (shape == "box") b.box(size, false);
+    else if (shape == "wedge") b.box(size, true);
+    else if (shape == "cylinder") b.cylinder(size);
+    else if (shape == "quad") b.flat(size);
+    else if (shape != "group") {
+        error = here + ": unknown shape '" + shape + "' (expected box, wedge, cylinder, quad or group)";
+        return false;
+    }
+    if (glow != Glow::none) mesh.lights.push_back({frame.at, color, glow});
+    if (part.contains("parts")) {
+        if (!part["parts"].is_array()) {
+            error = here + ": 'parts' must be an array";
+            return false;
+        }
+        for (const Json& child : part["parts"])
+            if (!build_part(mesh, child, frame, here, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ModelLibrary::add(const std::string& name, const std::string& text, const std::string& file, std::string& error) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        error = file + ": not valid JSON (" + e.what() + ")";
+        return false;
+    }
+    if (!j.is_object() || !j.contains("parts") || !j["parts"].is_array()) {
+        error = file + ": expected an object with a \"parts\" array";
+        return false;
+    }
+    MeshData mesh;
+    mesh.name = name;
+    mesh.min = {1e9f, 1e9f, 1e9f};
+    mesh.max = {-1e9f, -1e9f, -1e9f};
+    for (const Json& part : j["parts"]) {
+        std::string why;
+        if (!build_part(mesh, part, Frame{}, name, why)) {
+            error = file + ": " + why;
+            return false;
+        }
+    }
+    if (mesh.vertices.empty()) mesh.min = mesh.max = {};
+    if (j.contains("shadow")) {
+        const Json& s = j["shadow"];
+        if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number()) {
+            error = file + ": 'shadow' must be [width, length]";
+            return false;
+        }
+        mesh.shadow_width = s[0].get<float>();
+        mesh.shadow_length = s[1].get<float>();
+    }
+    models_[name] = std::move(mesh);
+    return true;
+}
+
+ModelLibrary ModelLibrary::load(const std::filesystem::path& dir, std::vector<std::string>& errors) {
+    ModelLibrary lib;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        errors.push_back(dir.string() + ": no models folder");
+        return lib;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        const std::string shown = "models/" + f.filename().string();
+        if (!in && !in.eof()) errors.push_back(shown + ": cannot be read");
+        else if (!lib.add(f.stem().string(), ss.str(), shown, error)) errors.push_back(error);
+    }
+    return lib;
+}
+
+const MeshData* ModelLibrary::find(std::string_view name) const {
+    auto it = models_.find(name);
+    return it == models_.end() ? nullptr : &it->second;
+}
+
+}  // namespace pursuit::render

@@ -1,0 +1,59 @@
+#pragma once
+// Models as coloured low-poly primitives read from assets/models/*.json, turned
+// into triangle lists once at load. Nothing here touches GL, so the model files
+// can be checked without a display.
+//
+//   {"parts": [PART, ...], "shadow": [width, length]}
+//   PART: {"name", "shape": "box"|"wedge"|"cylinder"|"quad", "at": [x,y,z],
+//          "size": [x,y,z], "euler": [x,y,z], "color": [r,g,b],
+//          "glow": "" | "head" | "rear" | "siren_blue" | "siren_red" | "street" | "flash",
+//          "parts": [PART, ...]}
+// A part's children sit in its frame (`at` and `euler`, not `size`). Glowing
+// parts are drawn unlit, and at night they also light what is near them.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.hpp"
+
+namespace pursuit::render {
+
+struct Vertex {
+    float px, py, pz;
+    float nx, ny, nz;
+    float r, g, b;
+    float glow;  // 1 for parts drawn unlit
+};
+
+enum class Glow { none, head, rear, siren_blue, siren_red, street, flash };
+
+struct LightSpot {
+    Vec3 position;  // in the model's frame
+    Vec3 color;
+    Glow kind = Glow::none;
+};
+
+struct MeshData {
+    std::string name;
+    std::vector<Vertex> vertices;  // triangle list
+    std::vector<LightSpot> lights;
+    float shadow_width = 0, shadow_length = 0;  // 0: no blob shadow
+    Vec3 min{}, max{};
+};
+
+class ModelLibrary {
+public:
+    // Reads every *.json in `dir`; problems go to `errors` as "file: what".
+    static ModelLibrary load(const std::filesystem::path& dir, std::vector<std::string>& errors);
+    // Builds one model from its JSON text; false with `error` set when it is malformed.
+    bool add(const std::string& name, const std::string& json_text, const std::string& file, std::string& error);
+    const MeshData* find(std::string_view name) const;
+    const std::map<std::string, MeshData, std::less<>>& models() const { return models_; }
+
+private:
+    std::map<std::string, MeshData, std::less<>> models_;
+};
+
+}  // namespace pursuit::render

@@ -1,0 +1,718 @@
+#include "platform/render/renderer.hpp"
+
+#include <GLES3/gl3.h>
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/core/engine.hpp"
+#include "platform/reflect/reflect.hpp"
+
+namespace pursuit::render {
+namespace {
+
+struct Mat4 {
+    std::array<float, 16> m{};  // column major, as GL reads it
+    static Mat4 identity() {
+        Mat4 r;
+        r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1;
+        return r;
+    }
+    Mat4 operator*(const Mat4& o) const {
+        Mat4 r;
+        for (int c = 0; c < 4; ++c)
+            for (int row = 0; row < 4; ++row) {
+                float s = 0;
+                for (int k = 0; k < 4; ++k) s += m[k * 4 + row] * o.m[c * 4 + k];
+                r.m[c * 4 + row] = s;
+            }
+        return r;
+    }
+};
+
+// Object to world: scale, then rotation, then translation.
+Mat4 model_matrix(Vec3 pos, Quat rot, Vec3 scale) {
+    const Vec3 x = rot.rotate({scale.x, 0, 0}), y = rot.rotate({0, scale.y, 0}), z = rot.rotate({0, 0, scale.z});
+    Mat4 r = Mat4::identity();
+    r.m[0] = x.x; r.m[1] = x.y; r.m[2] = x.z;
+    r.m[4] = y.x; r.m[5] = y.y; r.m[6] = y.z;
+    r.m[8] = z.x; r.m[9] = z.y; r.m[10] = z.z;
+    r.m[12] = pos.x; r.m[13] = pos.y; r.m[14] = pos.z;
+    return r;
+}
+
+// Our world is left-handed (z ahead); the camera looks along its own +z, which
+// this projection maps straight to GL's clip space without a mirror.
+Mat4 view_projection(Vec3 eye, Quat rot, float fov_y_deg, float aspect, float near, float far) {
+    const Vec3 r = rot.rotate({1, 0, 0}), u = rot.rotate({0, 1, 0}), f = rot.rotate({0, 0, 1});
+    auto dot = [](Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    Mat4 v = Mat4::identity();
+    v.m[0] = r.x; v.m[4] = r.y; v.m[8] = r.z; v.m[12] = -dot(r, eye);
+    v.m[1] = u.x; v.m[5] = u.y; v.m[9] = u.z; v.m[13] = -dot(u, eye);
+    v.m[2] = f.x; v.m[6] = f.y; v.m[10] = f.z; v.m[14] = -dot(f, eye);
+    const float t = 1 / std::tan(fov_y_deg * 3.14159265f / 360);
+    Mat4 p;
+    p.m[0] = t / aspect;
+    p.m[5] = t;
+    p.m[10] = (far + near) / (far - near);
+    p.m[11] = 1;
+    p.m[14] = -2 * far * near / (far - near);
+    return p * v;
+}
+
+Mat4 ortho(float w, float h) {
+    Mat4 r = Mat4::identity();
+    r.m[0] = 2 / w;
+    r.m[5] = 2 / h;
+    r.m[12] = -1;
+    r.m[13] = -1;
+    return r;
+}
+
+const char* world_vs = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 a_color;
+layout(location = 3) in float a_glow;
+uniform mat4 u_view_proj;
+uniform mat4 u_model;
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_color;
+out float v_glow;
+void main() {
+    vec4 w = u_model * vec4(a_pos, 1.0);
+    v_world = w.xyz;
+    v_normal = normalize(mat3(u_model) * a_normal);
+    v_color = a_color;
+    v_glow = a_glow;
+    gl_Position = u_view_proj * w;
+}
+)";
+
+const char* world_fs = R"(#version 300 es
+precision mediump float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_color;
+in float v_glow;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient;
+uniform vec3 u_fog_color;
+uniform float u_fog_far;
+uniform vec3 u_eye;
+uniform vec3 u_tint;
+uniform int u_light_count;
+uniform vec3 u_light_pos[8];
+uniform vec3 u_light_color[8];
+out vec4 frag;
+void main() {
+    vec3 n = normalize(v_normal);
+    // Lit from both sides: primitives are drawn without culling, so a face seen from behind
+    // still takes the sun it faces.
+    float sun = abs(dot(n, u_sun_dir)) * 0.35 + max(dot(n, u_sun_dir), 0.0) * 0.65;
+    vec3 light = u_ambient + u_sun_color * sun;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_light_count) break;
+        vec3 d = u_light_pos[i] - v_world;
+        float dist2 = dot(d, d);
+        float facing = max(dot(n, normalize(d)), 0.0) * 0.7 + 0.3;
+        light += u_light_color[i] * facing * (30.0 / (30.0 + dist2));
+    }
+    vec3 c = mix(v_color * u_tint * light, v_color * u_tint * 1.3, v_glow);
+    float fog = clamp(length(v_world - u_eye) / u_fog_far, 0.0, 1.0);
+    fog = fog * fog * (1.0 - v_glow * 0.6);
+    frag = vec4(mix(c, u_fog_color, fog), 1.0);
+}
+)";
+
+// Flat shapes: interface rectangles, text, blob shadows, the sky.
+const char* flat_vs = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+uniform mat4 u_mvp;
+out vec2 v_uv;
+void main() {
+    v_uv = a_uv;
+    gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* flat_fs = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform vec4 u_color2;
+uniform int u_mode;
+uniform sampler2D u_tex;
+out vec4 frag;
+void main() {
+    if (u_mode == 1) {
+        frag = vec4(u_color.rgb, u_color.a * texture(u_tex, v_uv).r);
+    } else if (u_mode == 2) {
+        vec2 d = v_uv * 2.0 - 1.0;
+        float a = clamp(1.0 - dot(d, d), 0.0, 1.0);
+        frag = vec4(u_color.rgb, u_color.a * a);
+    } else if (u_mode == 3) {
+        frag = mix(u_color2, u_color, v_uv.y);
+    } else if (u_mode == 4) {
+        // Rounded panel with a lighter rim: buttons and picture tiles without artwork.
+        vec2 d = abs(v_uv * 2.0 - 1.0);
+        float edge = max(d.x, d.y);
+        float corner = length(max(d - 0.8, 0.0)) / 0.2;
+        if (corner > 1.0) discard;
+        frag = (edge > 0.9 || corner > 0.75) ? u_color2 : u_color;
+    } else {
+        frag = u_color;
+    }
+}
+)";
+
+GLuint compile(GLenum type, const char* src, std::vector<std::string>& errors) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        errors.push_back(std::string("render: shader did not compile: ") + log);
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::vector<std::string>& errors) {
+    GLuint p = glCreateProgram();
+    GLuint v = compile(GL_VERTEX_SHADER, vs, errors), f = compile(GL_FRAGMENT_SHADER, fs, errors);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        errors.push_back(std::string("render: shaders did not link: ") + log);
+    }
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return p;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0;
+    GLsizei count = 0;
+};
+
+// Codepoints the interface uses: ASCII, Latin-1 (names in other languages) and the
+// arrow and target symbols of the driving buttons.
+struct GlyphRange {
+    int first, count;
+};
+constexpr GlyphRange glyph_ranges[] = {{32, 95}, {160, 96}, {0x25B2, 1}, {0x25B6, 1}, {0x25BC, 1}, {0x25C0, 1}, {0x25CE, 1}};
+constexpr float font_px = 64;
+constexpr int atlas_size = 1024;
+
+uint32_t next_codepoint(const std::string& s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t cp = c & (0x3F >> extra);
+    while (extra-- > 0 && i < s.size()) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    return cp;
+}
+
+struct Colour4 {
+    float r, g, b, a;
+};
+
+}  // namespace
+
+bool is_night(const Engine& engine) {
+    const StaticInfo* s = engine.registry().find_static("GamePlay_Controller.night");
+    if (!s) return false;
+    const Json v = s->write();
+    return v.is_boolean() && v.get<bool>();
+}
+
+struct Renderer::Impl {
+    ModelLibrary models;
+    std::map<std::string, GpuMesh, std::less<>> gpu;
+    GLuint world = 0, flat = 0;
+    GLuint quad_vao = 0, quad_vbo = 0;
+    GLuint text_vao = 0, text_vbo = 0;
+    GLuint font_tex = 0;
+    bool font_ok = false;
+    std::vector<stbtt_packedchar> glyphs;  // one block per range, in glyph_ranges order
+    float ascent = 0;
+    std::vector<std::string> missing_models;
+
+    GLint u(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
+
+    const stbtt_packedchar* glyph(uint32_t cp) const {
+        size_t base = 0;
+        for (const GlyphRange& r : glyph_ranges) {
+            if (cp >= static_cast<uint32_t>(r.first) && cp < static_cast<uint32_t>(r.first + r.count))
+                return &glyphs[base + (cp - r.first)];
+            base += r.count;
+        }
+        return nullptr;
+    }
+
+    float text_width(const std::string& s, float size) const {
+        float w = 0;
+        for (size_t i = 0; i < s.size();)
+            if (const auto* g = glyph(next_codepoint(s, i))) w += g->xadvance;
+        return w * size / font_px;
+    }
+
+    void load_font(const std::filesystem::path& file, std::vector<std::string>& errors) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            errors.push_back("render: cannot read the font '" + file.string() + "'; text is not drawn");
+            return;
+        }
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bitmap(atlas_size * atlas_size);
+        stbtt_pack_context pc;
+        if (!stbtt_PackBegin(&pc, bitmap.data(), atlas_size, atlas_size, 0, 2, nullptr)) return;
+        size_t total = 0;
+        for (const GlyphRange& r : glyph_ranges) total += r.count;
+        glyphs.resize(total);
+        std::vector<stbtt_pack_range> ranges;
+        size_t base = 0;
+        for (const GlyphRange& r : glyph_ranges) {
+            stbtt_pack_range pr{};
+            pr.font_size = font_px;
+            pr.first_unicode_codepoint_in_range = r.first;
+            pr.num_chars = r.count;
+            pr.chardata_for_range = &glyphs[base];
+            ranges.push_back(pr);
+            base += r.count;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+        const int packed = stbtt_PackFontRanges(&pc, bytes, 0, ranges.data(), static_cast<int>(ranges.size()));
+        stbtt_PackEnd(&pc);
+        if (!packed) {
+            errors.push_back("render: the font '" + file.string() + "' could not be packed; text is not drawn");
+            return;
+        }
+        stbtt_fontinfo info;
+        if (stbtt_InitFont(&info, bytes, 0)) {
+            int a, d, g;
+            stbtt_GetFontVMetrics(&info, &a, &d, &g);
+            ascent = static_cast<float>(a) * stbtt_ScaleForPixelHeight(&info, font_px);
+        }
+        glGenTextures(1, &font_tex);
+        glBindTexture(GL_TEXTURE_2D, font_tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_size, atlas_size, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        font_ok = true;
+    }
+
+    const GpuMesh* mesh(const std::string& name) {
+        if (auto it = gpu.find(name); it != gpu.end()) return &it->second;
+        const MeshData* data = models.find(name);
+        if (!data) return nullptr;
+        GpuMesh g;
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(Vertex)),
+                     data->vertices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(Vertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
+        g.count = static_cast<GLsizei>(data->vertices.size());
+        glBindVertexArray(0);
+        return &(gpu[name] = g);
+    }
+
+    void flat_quad(const Mat4& mvp, Colour4 c, int mode, Colour4 c2 = {0, 0, 0, 0}) {
+        glUseProgram(flat);
+        glUniformMatrix4fv(u(flat, "u_mvp"), 1, GL_FALSE, mvp.m.data());
+        glUniform4f(u(flat, "u_color"), c.r, c.g, c.b, c.a);
+        glUniform4f(u(flat, "u_color2"), c2.r, c2.g, c2.b, c2.a);
+        glUniform1i(u(flat, "u_mode"), mode);
+        glBindVertexArray(quad_vao);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    // A unit quad (0..1 in x and y, z 0) placed by `m`.
+    void rect(const Mat4& proj, Rect r, Colour4 c, int mode = 0, Colour4 c2 = {0, 0, 0, 0}) {
+        Mat4 m = Mat4::identity();
+        m.m[0] = r.w;
+        m.m[5] = r.h;
+        m.m[12] = r.x;
+        m.m[13] = r.y;
+        flat_quad(proj * m, c, mode, c2);
+    }
+
+    // Text with its baseline starting at (x, y) in the frame `proj` draws in (y up),
+    // `size` pixels tall.
+    void text(const Mat4& proj, const std::string& s, float x, float y, float size, Colour4 c) {
+        if (!font_ok || s.empty()) return;
+        const float k = size / font_px;
+        std::vector<float> verts;
+        float pen = 0;
+        for (size_t i = 0; i < s.size();) {
+            const auto* g = glyph(next_codepoint(s, i));
+            if (!g) continue;
+            const float x0 = x + (pen + g->xoff) * k, x1 = x + (pen + g->xoff2) * k;
+            const float y0 = y - g->yoff * k, y1 = y - g->yoff2 * k;  // the font's y runs down
+            const float s0 = g->x0 / float(atlas_size), s1 = g->x1 / float(atlas_size);
+            const float t0 = g->y0 / float(atlas_size), t1 = g->y1 / float(atlas_size);
+            const float q[] = {x0, y0, 0, s0, t0, x1, y0, 0, s1, t0, x1, y1, 0, s1, t1,
+                               x0, y0, 0, s0, t0, x1, y1, 0, s1, t1, x0, y1, 0, s0, t1};
+            verts.insert(verts.end(), std::begin(q), std::end(q));
+            pen += g->xadvance;
+        }
+        if (verts.empty()) return;
+        glUseProgram(flat);
+        glUniformMatrix4fv(u(flat, "u_mvp"), 1, GL_FALSE, proj.m.data());
+        glUniform4f(u(flat, "u_color"), c.r, c.g, c.b, c.a);
+        glUniform1i(u(flat, "u_mode"), 1);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, font_tex);
+        glUniform1i(u(flat, "u_tex"), 0);
+        glBindVertexArray(text_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, text_vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 5));
+    }
+
+    void make_quads() {
+        const float q[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+        glGenVertexArrays(1, &quad_vao);
+        glGenBuffers(1, &quad_vbo);
+        glBindVertexArray(quad_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, quad_vbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof q, q, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glGenVertexArrays(1, &text_vao);
+        glGenBuffers(1, &text_vbo);
+        glBindVertexArray(text_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, text_vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glBindVertexArray(0);
+    }
+};
+
+Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& errors) : impl_(std::make_unique<Impl>()) {
+    impl_->models = ModelLibrary::load(settings.models_dir, errors);
+    impl_->world = link(world_vs, world_fs, errors);
+    impl_->flat = link(flat_vs, flat_fs, errors);
+    impl_->make_quads();
+    impl_->load_font(settings.font_file, errors);
+}
+
+Renderer::~Renderer() {
+    for (auto& [name, g] : impl_->gpu) {
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteVertexArrays(1, &g.vao);
+    }
+    glDeleteBuffers(1, &impl_->quad_vbo);
+    glDeleteVertexArrays(1, &impl_->quad_vao);
+    glDeleteBuffers(1, &impl_->text_vbo);
+    glDeleteVertexArrays(1, &impl_->text_vao);
+    if (impl_->font_tex) glDeleteTextures(1, &impl_->font_tex);
+    glDeleteProgram(impl_->world);
+    glDeleteProgram(impl_->flat);
+}
+
+const ModelLibrary& Renderer::models() const { return impl_->models; }
+
+namespace {
+
+// Picture names carry no artwork yet; their colours come from what they stand for.
+void picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim, int& mode) {
+    const std::string& img = o.picture ? o.picture->image : std::string();
+    const Vec3 c = o.picture ? o.picture->color : Vec3{1, 1, 1};
+    mode = 0;
+    if (img.find("lifebar_green") != std::string::npos) fill = {0.2f * c.x, 0.85f * c.y, 0.25f * c.z, 1};
+    else if (img.find("lifebar_orange") != std::string::npos) fill = {1.f * c.x, 0.6f * c.y, 0.1f * c.z, 1};
+    else if (img.find("lifebar_red") != std::string::npos) fill = {0.9f * c.x, 0.15f * c.y, 0.1f * c.z, 1};
+    else if (img.find("lifebar") != std::string::npos) fill = {0.05f, 0.05f, 0.08f, 0.75f};
+    else {
+        // Buttons and tiles: a dark translucent panel with a light rim, brighter while held.
+        mode = 4;
+        fill = pressed ? Colour4{0.95f * c.x, 0.8f * c.y, 0.2f * c.z, 0.8f} : Colour4{0.08f * c.x, 0.1f * c.y, 0.16f * c.z, 0.55f};
+        rim = {0.9f, 0.92f, 1.0f, 0.85f};
+        return;
+    }
+    rim = fill;
+}
+
+}  // namespace
+
+void Renderer::draw(Engine& engine, int width, int height) {
+    Impl& r = *impl_;
+    const bool night = is_night(engine);
+    const float t = static_cast<float>(engine.real_time());
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+
+    Vec3 sky_top = night ? Vec3{0.02f, 0.03f, 0.08f} : Vec3{0.32f, 0.55f, 0.88f};
+    Vec3 sky_low = night ? Vec3{0.08f, 0.08f, 0.14f} : Vec3{0.78f, 0.86f, 0.95f};
+    glClearColor(sky_low.x, sky_low.y, sky_low.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The camera: the scene's "Main Camera", else a chase view behind the player, else the origin.
+    Vec3 eye{0, 4.5f, -9};
+    Quat cam_rot = Quat::from_euler({12, 0, 0});
+    bool world = true;
+    if (ObjectRef cam = engine.find("Main Camera")) {
+        eye = cam->position();
+        cam_rot = cam->rotation();
+    } else if (ObjectRef player = engine.find("Player")) {
+        eye = player->position() + Vec3{0, 4.5f, -9};
+    } else {
+        // Menus have no camera: a calm backdrop behind the interface instead of an empty world.
+        world = false;
+        sky_top = {0.05f, 0.09f, 0.2f};
+        sky_low = {0.14f, 0.26f, 0.45f};
+    }
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
+    const Mat4 vp = view_projection(eye, cam_rot, 60, aspect, 0.3f, 400);
+
+    // Sky: a gradient behind everything, drawn without depth.
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    {
+        Mat4 full = Mat4::identity();
+        full.m[0] = 2;
+        full.m[5] = 2;
+        full.m[12] = -1;
+        full.m[13] = -1;
+        r.flat_quad(full, {sky_top.x, sky_top.y, sky_top.z, 1}, 3, {sky_low.x, sky_low.y, sky_low.z, 1});
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+
+    if (world) draw_world(engine, vp.m.data(), eye, night, sky_low, t);
+    draw_interface(engine, width, height, t);
+}
+
+void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool night, Vec3 sky_low, float t) {
+    Impl& r = *impl_;
+    Mat4 vp;
+    std::copy(vp_m, vp_m + 16, vp.m.begin());
+    // What the world holds this frame: models to draw and lights to light them with.
+    struct Draw {
+        const GpuMesh* gpu;
+        const MeshData* data;
+        Mat4 model;
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    std::vector<Draw> draws;
+    struct Light {
+        Vec3 pos, color;
+        float dist;
+    };
+    std::vector<Light> lights;
+    const bool siren_phase = std::fmod(t * 2.5f, 1.f) < 0.5f;
+    engine.for_each_object([&](Object& o) {
+        if (!o.model || !o.model->visible || !o.active() || o.destroyed()) return;
+        const GpuMesh* g = r.mesh(o.model->name);
+        const MeshData* d = r.models.find(o.model->name);
+        if (!g || !d) {
+            if (std::find(r.missing_models.begin(), r.missing_models.end(), o.model->name) == r.missing_models.end()) {
+                r.missing_models.push_back(o.model->name);
+                engine.log().error("render: no model '" + o.model->name + "' in assets/models (used by '" + o.path() + "')");
+            }
+            return;
+        }
+        const Vec3 pos = o.position();
+        const Quat rot = o.rotation();
+        const Vec3 scale = o.lossy_scale();
+        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale});
+        if (!night) return;
+        for (const LightSpot& s : d->lights) {
+            Vec3 p = pos + rot.rotate(scale_each(s.position, scale));
+            Vec3 c = s.color;
+            switch (s.kind) {
+                case Glow::head:
+                    // Head lamps light the road ahead of the car, not the lamp itself.
+                    p = p + rot.rotate({0, -0.5f, 7});
+                    c = Vec3{1, 0.95f, 0.8f} * 2.2f;
+                    break;
+                case Glow::rear: c = Vec3{0.9f, 0.1f, 0.05f} * 0.6f; break;
+                case Glow::siren_blue: c = siren_phase ? Vec3{0.1f, 0.3f, 1.6f} : Vec3{}; break;
+                case Glow::siren_red: c = siren_phase ? Vec3{} : Vec3{1.6f, 0.1f, 0.1f}; break;
+                case Glow::street: c = Vec3{1, 0.8f, 0.5f} * 2.5f; break;
+                case Glow::flash: c = Vec3{1, 0.7f, 0.3f} * 2; break;
+                case Glow::none: break;
+            }
+            if (c == Vec3{}) continue;
+            lights.push_back({p, c, distance(p, eye)});
+        }
+    });
+    std::sort(lights.begin(), lights.end(), [](const Light& a, const Light& b) { return a.dist < b.dist; });
+    if (lights.size() > 8) lights.resize(8);
+
+    // Ground far and wide under the road so the horizon never shows a gap.
+    const Vec3 grass = night ? Vec3{0.05f, 0.09f, 0.05f} : Vec3{0.36f, 0.58f, 0.3f};
+    {
+        Mat4 m = Mat4::identity();
+        const float size = 900;
+        m.m[0] = size;
+        m.m[5] = 0;
+        m.m[6] = size;  // the unit quad's y becomes world z
+        m.m[9] = 1;
+        m.m[10] = 0;
+        m.m[12] = eye.x - size / 2;
+        m.m[13] = -0.12f;
+        m.m[14] = eye.z - size / 2;
+        r.flat_quad(vp * m, {grass.x, grass.y, grass.z, 1}, 0);
+    }
+
+    glUseProgram(r.world);
+    glUniformMatrix4fv(r.u(r.world, "u_view_proj"), 1, GL_FALSE, vp.m.data());
+    const Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f} * (1 / Vec3{-0.35f, 0.85f, -0.4f}.length());
+    glUniform3f(r.u(r.world, "u_sun_dir"), sun.x, sun.y, sun.z);
+    const Vec3 sun_c = night ? Vec3{0.08f, 0.09f, 0.16f} : Vec3{0.75f, 0.72f, 0.65f};
+    const Vec3 amb = night ? Vec3{0.06f, 0.07f, 0.12f} : Vec3{0.45f, 0.47f, 0.52f};
+    const Vec3 fog = night ? Vec3{0.04f, 0.04f, 0.09f} : sky_low;
+    glUniform3f(r.u(r.world, "u_sun_color"), sun_c.x, sun_c.y, sun_c.z);
+    glUniform3f(r.u(r.world, "u_ambient"), amb.x, amb.y, amb.z);
+    glUniform3f(r.u(r.world, "u_fog_color"), fog.x, fog.y, fog.z);
+    glUniform1f(r.u(r.world, "u_fog_far"), night ? 220.f : 330.f);
+    glUniform3f(r.u(r.world, "u_eye"), eye.x, eye.y, eye.z);
+    glUniform3f(r.u(r.world, "u_tint"), 1, 1, 1);
+    std::vector<float> lp, lc;
+    for (const Light& l : lights) {
+        lp.insert(lp.end(), {l.pos.x, l.pos.y, l.pos.z});
+        lc.insert(lc.end(), {l.color.x, l.color.y, l.color.z});
+    }
+    glUniform1i(r.u(r.world, "u_light_count"), static_cast<GLint>(lights.size()));
+    if (!lights.empty()) {
+        glUniform3fv(r.u(r.world, "u_light_pos"), static_cast<GLsizei>(lights.size()), lp.data());
+        glUniform3fv(r.u(r.world, "u_light_color"), static_cast<GLsizei>(lights.size()), lc.data());
+    }
+    const GLint u_model = r.u(r.world, "u_model");
+    for (const Draw& d : draws) {
+        glUniformMatrix4fv(u_model, 1, GL_FALSE, d.model.m.data());
+        glBindVertexArray(d.gpu->vao);
+        glDrawArrays(GL_TRIANGLES, 0, d.gpu->count);
+    }
+
+    // Blob shadows and world-space text, blended over the world.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Draw& d : draws) {
+        if (d.data->shadow_width <= 0) continue;
+        const float w = d.data->shadow_width * d.scale.x, l = d.data->shadow_length * d.scale.z;
+        const Vec3 ax = d.rotation.rotate({w, 0, 0}), az = d.rotation.rotate({0, 0, l});
+        Mat4 m = Mat4::identity();
+        m.m[0] = ax.x; m.m[1] = 0; m.m[2] = ax.z;
+        m.m[4] = az.x; m.m[5] = 0; m.m[6] = az.z;
+        m.m[8] = 0; m.m[9] = 1; m.m[10] = 0;
+        const Vec3 corner = d.position - Vec3{ax.x, 0, ax.z} * 0.5f - Vec3{az.x, 0, az.z} * 0.5f;
+        m.m[12] = corner.x;
+        m.m[13] = std::max(0.02f, d.position.y - 0.17f);
+        m.m[14] = corner.z;
+        r.flat_quad(vp * m, {0, 0, 0, night ? 0.35f : 0.5f}, 2);
+    }
+    engine.for_each_object([&](Object& o) {
+        if (!o.text || !o.text->world_space || !o.active() || o.destroyed()) return;
+        // Upright text facing the camera's way, one world unit per 64 font pixels.
+        const Vec3 p = o.position();
+        const Quat rot = o.rotation();
+        const float k = o.local_scale.x * 0.02f;
+        const Vec3 ax = rot.rotate({k, 0, 0}), ay = rot.rotate({0, k, 0});
+        Mat4 m = Mat4::identity();
+        m.m[0] = ax.x; m.m[1] = ax.y; m.m[2] = ax.z;
+        m.m[4] = ay.x; m.m[5] = ay.y; m.m[6] = ay.z;
+        m.m[12] = p.x; m.m[13] = p.y; m.m[14] = p.z;
+        const float w = r.text_width(o.text->text, o.text->size);
+        const Vec3 c = o.text->color;
+        r.text(vp * m, o.text->text, -w / 2, -o.text->size * 0.35f, o.text->size, {c.x, c.y, c.z, 1});
+    });
+
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::draw_interface(Engine& engine, int width, int height, float t) {
+    Impl& r = *impl_;
+    // The interface, in the reference frame fitted to the window.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    const Viewport view = Viewport::fit(width, height);
+    Mat4 ui = ortho(static_cast<float>(width), static_cast<float>(height));
+    {
+        Mat4 place = Mat4::identity();
+        place.m[0] = place.m[5] = view.scale;
+        place.m[12] = view.offset_x;
+        place.m[13] = view.offset_y;
+        ui = ui * place;
+    }
+    for (const UiItem& item : layout_ui(engine)) {
+        const Object& o = *item.object;
+        const bool pressed = std::find(pressed_.begin(), pressed_.end(), &o) != pressed_.end();
+        if (o.picture || o.button) {
+            Colour4 fill{}, rim{};
+            int mode = 0;
+            picture_colours(o, pressed, fill, rim, mode);
+            r.rect(ui, item.rect, fill, mode, rim);
+        }
+        if (o.text && !o.text->world_space && !o.text->text.empty()) {
+            float size = o.text->size * std::max(0.f, o.local_scale.y);
+            Vec3 c = o.text->color;
+            // The clock's warning pulses red; other animators' looks are still to come.
+            if (o.animator) {
+                auto it = o.animator->parameters.find("time_warning");
+                if (it != o.animator->parameters.end() && it->second) {
+                    c = {1, 0.2f, 0.15f};
+                    size *= 1 + 0.08f * std::sin(t * 8);
+                }
+            }
+            float fx, fy;
+            anchor_point(o.text->anchor, fx, fy);
+            if (o.picture || o.button) fx = 0.5f;  // a caption sits in the middle of its button or tile
+            const float w = r.text_width(o.text->text, size);
+            const float x = item.rect.x + (item.rect.w - w) * fx;
+            const float baseline = item.rect.y + item.rect.h / 2 - size * 0.36f;
+            r.text(ui, o.text->text, x + size * 0.04f, baseline - size * 0.04f, size, {0, 0, 0, 0.6f});
+            r.text(ui, o.text->text, x, baseline, size, {c.x, c.y, c.z, 1});
+        }
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+}
+
+}  // namespace pursuit::render

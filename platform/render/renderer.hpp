@@ -1,0 +1,54 @@
+#pragma once
+// Draws the running scene with OpenGL ES 3.0 into whatever framebuffer is bound:
+// the world through the scene's camera (models, road, roadside, lights, blob
+// shadows, world-space text), then the interface in the 1280x720 reference frame.
+// The caller owns the GL context (a window, or an offscreen EGL context) and
+// makes it current before any call here.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/mesh.hpp"
+#include "platform/render/ui_layout.hpp"
+
+namespace pursuit {
+class Engine;
+}
+
+namespace pursuit::render {
+
+struct RenderSettings {
+    std::filesystem::path models_dir;
+    std::filesystem::path font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+class Renderer {
+public:
+    // Needs a current GL ES 3 context. Problems (a missing font, a bad model file)
+    // are added to `errors`; the renderer still draws what it can.
+    Renderer(const RenderSettings& settings, std::vector<std::string>& errors);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // One frame at width x height window pixels.
+    void draw(Engine& engine, int width, int height);
+
+    // Buttons held down by a pointer are drawn pressed.
+    void set_pressed(std::vector<const Object*> pressed) { pressed_ = std::move(pressed); }
+    const ModelLibrary& models() const;
+
+private:
+    void draw_world(Engine& engine, const float* view_projection, Vec3 eye, bool night, Vec3 sky_low, float t);
+    void draw_interface(Engine& engine, int width, int height, float t);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::vector<const Object*> pressed_;
+};
+
+// Whether the scene is lit as night: the game's night flag, read by name so the
+// engine layer stays free of game code.
+bool is_night(const Engine& engine);
+
+}  // namespace pursuit::render

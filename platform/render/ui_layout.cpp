@@ -1,0 +1,152 @@
+#include "platform/render/ui_layout.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/engine.hpp"
+
+namespace pursuit::render {
+
+void anchor_point(std::string_view a, float& fx, float& fy) {
+    fx = 0.5f;
+    fy = 0.5f;
+    if (a.find("left") != std::string_view::npos) fx = 0;
+    if (a.find("right") != std::string_view::npos) fx = 1;
+    if (a.starts_with("top")) fy = 1;
+    if (a.starts_with("bottom")) fy = 0;
+}
+
+namespace {
+
+bool on_screen(const Object& o) {
+    return (o.text && !o.text->world_space) || o.picture || o.button;
+}
+
+// Characters of a UTF-8 text, for a width estimate that needs no font.
+int glyph_count(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+const std::string& anchor_of(const Object& o) {
+    static const std::string centre = "center", top = "top";
+    if (o.text) return o.text->anchor;
+    // A life bar placed nowhere in particular reads best under the clock.
+    if (o.picture && o.picture->image.find("lifebar") != std::string::npos) return top;
+    return centre;
+}
+
+// Where an element without a position of its own goes, relative to its anchor.
+Vec3 default_offset(const Object& o) {
+    if (!o.text && o.picture && o.picture->image.find("lifebar") != std::string::npos && o.local_position == Vec3{})
+        return {0, -96, 0};
+    return o.local_position;
+}
+
+// Edge-anchored elements keep this much space from the edge so a label at a corner stays readable.
+constexpr float edge_margin = 16;
+
+}  // namespace
+
+Rect natural_size(const Object& o) {
+    Rect r;
+    if (o.picture || o.button) {
+        r.w = r.h = 140;
+        if (o.picture && o.picture->image.find("lifebar") != std::string::npos) {
+            r.w = 420;
+            r.h = 34;
+        }
+    }
+    if (o.text && !o.text->world_space) {
+        const float text_w = 0.6f * o.text->size * static_cast<float>(glyph_count(o.text->text));
+        if ((o.button || o.picture) && glyph_count(o.text->text) > 2) {
+            // A worded button is as wide as its words with room round them; icon buttons stay square.
+            r.w = std::max(160.f, text_w + 48);
+            r.h = 1.2f * o.text->size + 28;
+        } else {
+            r.w = std::max(r.w, text_w);
+            r.h = std::max(r.h, 1.2f * o.text->size);
+        }
+    }
+    return r;
+}
+
+std::vector<UiItem> layout_ui(Engine& engine) {
+    std::vector<UiItem> items;
+    // The rectangle an object's children are laid out in, by object.
+    struct Box {
+        const Object* object;
+        Rect rect;
+        int depth;
+    };
+    std::vector<Box> boxes;
+    auto box_of = [&](const Object* o) -> const Box* {
+        for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
+            if (it->object == o) return &*it;
+        return nullptr;
+    };
+    const Rect screen{0, 0, reference_width, reference_height};
+    engine.for_each_object([&](Object& o) {
+        if (!o.active()) return;
+        const Box* parent = o.parent() ? box_of(o.parent()) : nullptr;
+        const Rect outer = parent ? parent->rect : screen;
+        const int depth = parent ? parent->depth + 1 : 0;
+        if (!on_screen(o)) {
+            if (!parent) return;  // not part of an interface tree
+            // A plain container inside the interface: its scale shrinks it from its start
+            // edge, so a bar container scaled to 0.4 shows 40 % of its fill from the left.
+            Rect r = outer;
+            r.w *= std::max(0.f, o.local_scale.x);
+            r.h *= std::max(0.f, o.local_scale.y);
+            r.x += o.local_position.x;
+            r.y += o.local_position.y;
+            boxes.push_back({&o, r, depth});
+            return;
+        }
+        Rect r = natural_size(o);
+        if (parent && !o.text && o.picture && !o.button && o.local_position == Vec3{}) {
+            // A bare picture inside another element fills it (bar fills, icons on tiles).
+            r = outer;
+        } else {
+            r.w *= std::max(0.f, o.local_scale.x);
+            r.h *= std::max(0.f, o.local_scale.y);
+            float fx, fy;
+            anchor_point(anchor_of(o), fx, fy);
+            const float margin_x = parent ? 0 : (fx == 0 ? edge_margin : fx == 1 ? -edge_margin : 0);
+            const float margin_y = parent ? 0 : (fy == 0 ? edge_margin : fy == 1 ? -edge_margin : 0);
+            // The element's own anchor point is its pivot, so a bottom-right button at
+            // (-110, 110) keeps 110 pixels from both edges.
+            const Vec3 at = parent ? o.local_position : default_offset(o);
+            r.x = outer.x + fx * outer.w + at.x + margin_x - fx * r.w;
+            r.y = outer.y + fy * outer.h + at.y + margin_y - fy * r.h;
+        }
+        boxes.push_back({&o, r, depth});
+        items.push_back({&o, r, depth});
+    });
+    return items;
+}
+
+Viewport Viewport::fit(int w, int h) {
+    Viewport v;
+    if (w <= 0 || h <= 0) return v;
+    v.scale = std::min(static_cast<float>(w) / reference_width, static_cast<float>(h) / reference_height);
+    v.offset_x = (static_cast<float>(w) - reference_width * v.scale) / 2;
+    v.offset_y = (static_cast<float>(h) - reference_height * v.scale) / 2;
+    return v;
+}
+
+void Viewport::to_reference(float wx, float wy, int window_h, float& rx, float& ry) const {
+    const float up = static_cast<float>(window_h) - wy;
+    rx = (wx - offset_x) / scale;
+    ry = (up - offset_y) / scale;
+}
+
+Object* button_at(const std::vector<UiItem>& items, float rx, float ry) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->object->button && it->object->button->interactable && it->rect.contains(rx, ry)) return it->object;
+    return nullptr;
+}
+
+}  // namespace pursuit::render

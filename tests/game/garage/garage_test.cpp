@@ -1,0 +1,217 @@
+// The car garage: buying at the price boundary, what the screen shows, leaving
+// it, the grid chooser, and the chosen car reaching the road.
+#include <gtest/gtest.h>
+
+#include "game/frontend/sound_player.hpp"
+#include "game/garage/shop.hpp"
+#include "game/state/controller.hpp"
+#include "game_fixture.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/store/store.hpp"
+#include "sim_support.hpp"
+
+using namespace pursuit;
+using namespace pursuit::testing;
+using pursuit::game::Controller;
+
+namespace {
+
+std::unique_ptr<SettingsStore> open_store(const std::string& path) {
+    return open_sqlite_store(path, [](const std::string&) {});
+}
+
+const nlohmann::json* object_at(const SimResult& r, const std::string& path) {
+    for (const auto& o : r.dump.at("objects"))
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+bool shown(const SimResult& r, const std::string& path) {
+    const auto* o = object_at(r, path);
+    return o && (*o)["active"].get<bool>();
+}
+
+std::string model_of_player(GameFixture& g) {
+    Object* car = g.find("Player");
+    if (!car) return "no car";
+    Object* body = car->find_child("Model");
+    return body && body->model ? body->model->name : "no model";
+}
+
+}  // namespace
+
+// The main menu opens at 3 s; every run walks from there into the garage, as a player does.
+TEST(Garage, BuyingNeedsMoreMoneyThanThePriceAndIsSavedAtOnce) {
+    struct Case {
+        int money;
+        bool bought;
+        int money_after;
+    };
+    for (const Case c : {Case{8000, false, 8000}, Case{8001, true, 1}}) {
+        SCOPED_TRACE(c.money);
+        TempDir dir;
+        const std::string store = (dir / "settings.db").string();
+        const SimResult r = run_sim({"--store", store, "--run", "4.5"},
+                                    "3.5 load Shop\n"
+                                    "3.6 set Controller.money " + std::to_string(c.money) + "\n"
+                                    "3.7 click Canvas/Button_Right\n"
+                                    "3.8 click Canvas/Button_Buy\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.dump["scene"], "Shop");
+        EXPECT_EQ(r.stat("Controller.money"), c.money_after);
+        EXPECT_EQ(r.stat("Controller.player_02"), c.bought ? 1 : 0);
+        EXPECT_EQ(r.stat("Controller.player"), 2) << "buying never changes the car on show";
+        // The screen now offers Play for an owned car and Buy for one still for sale.
+        EXPECT_EQ(shown(r, "Canvas/Button_Play"), c.bought);
+        EXPECT_EQ(shown(r, "Canvas/Button_Buy"), !c.bought);
+        EXPECT_EQ(r.has_object(c.bought ? "Shop_Audio_Cash" : "Shop_Audio_NoCash"), true);
+        EXPECT_EQ(r.has_object(c.bought ? "Shop_Audio_NoCash" : "Shop_Audio_Cash"), false);
+        // Saved whether or not anything was bought.
+        EXPECT_EQ(r.count_log("Data Posted"), 1);
+        auto s = open_store(store);
+        EXPECT_EQ(s->get("money"), c.money_after);
+        EXPECT_EQ(s->get("player_02"), c.bought ? 1 : 0);
+    }
+}
+
+TEST(Garage, FreshGameOpensOnTheFirstCarReadyToPlay) {
+    const SimResult r = run_sim({"--store-memory", "--run", "3.7"}, "3.5 load Shop\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.stat("Controller.player"), 1) << "a fresh record holds 0 until the garage opens";
+    EXPECT_TRUE(shown(r, "Canvas/Button_Play"));
+    EXPECT_FALSE(shown(r, "Canvas/Button_Buy"));
+    EXPECT_FALSE(shown(r, "Canvas/Button_Left"));
+    EXPECT_TRUE(shown(r, "Canvas/Button_Right"));
+    ASSERT_NE(object_at(r, "Canvas/Text_Price"), nullptr);
+    EXPECT_EQ((*object_at(r, "Canvas/Text_Price"))["text"], "5000");
+    EXPECT_EQ(r.stat("Controller.can_play"), false);
+}
+
+TEST(Garage, LeavingWithACarNotOwnedOnShowSavesTheFirstCar) {
+    struct Case {
+        const char* button;
+        const char* scene;
+    };
+    for (const Case c : {Case{"Canvas/Button_Back", "MainMenu"}}) {
+        TempDir dir;
+        const std::string store = (dir / "settings.db").string();
+        const SimResult r = run_sim({"--store", store, "--run", "4.2"},
+                                    "3.5 load Shop\n3.6 click Canvas/Button_Right\n3.7 click Canvas/Button_Right\n"
+                                    "3.8 click " + std::string(c.button) + "\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.dump["scene"], c.scene);
+        EXPECT_EQ(r.stat("Controller.player"), 1);
+        EXPECT_EQ(open_store(store)->get("player"), 1);
+        EXPECT_EQ(r.stat("Sound_Player.audio"), 0) << "the click cue was played and cleared";
+    }
+}
+
+TEST(Garage, ArrowsStopAtTheEndsButStillRefreshTheCar) {
+    GameFixture g;
+    ASSERT_TRUE(g.start("Shop"));
+    g.frames(2);
+    Object* shop = g.find("Shop");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(model_of_player(g), "police_car_01");
+    Controller::player = 10;
+    ASSERT_TRUE(g.engine().call(shop, "Shop.Right"));
+    g.frames(1);
+    EXPECT_EQ(Controller::player, 10);
+    EXPECT_EQ(model_of_player(g), "police_car_10") << "the refresh ran although the number did not move";
+    EXPECT_EQ(count_live(g.engine(), "Player"), 1);
+    EXPECT_FALSE(g.find("Canvas/Button_Right")) << "no right arrow at the last car";
+    Controller::player = 1;
+    ASSERT_TRUE(g.engine().call(shop, "Shop.Left"));
+    g.frames(1);
+    EXPECT_EQ(Controller::player, 1);
+    EXPECT_EQ(model_of_player(g), "police_car_01");
+}
+
+TEST(Garage, CarFourCostsMoreInTheGarageThanInTheGrid) {
+    EXPECT_EQ(game::garage_price(4), 125000);
+    EXPECT_EQ(game::Button_Player_Selection::grid_price(4), 52000);
+    EXPECT_EQ(game::garage_price(13), 0) << "the garage sells cars 1 to 12 only";
+}
+
+TEST(Garage, BarsFollowTheCarAndKeepTheirValuesPastCarEight) {
+    GameFixture g;
+    ASSERT_TRUE(g.start("Shop"));
+    Controller::player = 8;
+    g.frames(2);
+    Object* top = g.engine().find_path("Canvas/Statistics/Stat_TopSpeed/Bar").get();
+    ASSERT_NE(top, nullptr);
+    EXPECT_FLOAT_EQ(top->local_scale.x, 0.82f);
+    Controller::player = 9;
+    g.frames(3);
+    EXPECT_FLOAT_EQ(top->local_scale.x, 0.82f) << "car 9 has no bars of its own";
+}
+
+TEST(Garage, TurntableTurnsOnlyAfterAHoldLongerThanATap) {
+    struct Case {
+        int frames_held;
+        bool turns;
+    };
+    for (const Case c : {Case{6, false}, Case{30, true}}) {
+        SCOPED_TRACE(c.frames_held);
+        GameFixture g;
+        ASSERT_TRUE(g.start("Shop"));
+        Object* pivot = g.find("Shop_Camera_Pivot");
+        ASSERT_NE(pivot, nullptr);
+        g.input().set_pointer_held(true);
+        for (int i = 0; i < c.frames_held; ++i) {
+            g.input().move_pointer(2);
+            g.frames(1);
+        }
+        g.input().set_pointer_held(false);
+        g.frames(1);
+        EXPECT_EQ(pivot->local_euler.y != 0, c.turns) << pivot->local_euler.y;
+    }
+}
+
+TEST(Garage, GridBuysAboveThePriceOnlyAndSelectsOnTheNextClick) {
+    struct Case {
+        int money;
+        bool bought;
+    };
+    for (const Case c : {Case{45000, false}, Case{45001, true}}) {
+        SCOPED_TRACE(c.money);
+        TempDir dir;
+        const std::string store = (dir / "settings.db").string();
+        const std::string button = "Canvas/Shop_Grid/Grid_Car_03/Button";
+        const SimResult r = run_sim({"--store", store, "--run", "4.6"},
+                                    "3.5 load Shop_Mode_01\n"
+                                    "3.6 set Controller.money " + std::to_string(c.money) + "\n"
+                                    "3.7 click " + button + "\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.stat("Controller.player_03"), c.bought ? 1 : 0);
+        EXPECT_EQ(r.stat("Controller.money"), c.bought ? 1 : c.money);
+        EXPECT_EQ(r.stat("Controller.player"), 1) << "a purchase does not select the car";
+        EXPECT_EQ(shown(r, "Canvas/Shop_Grid/Grid_Car_03/Locker"), !c.bought);
+        EXPECT_EQ(open_store(store)->get("player_03"), c.bought ? 1 : 0);
+        EXPECT_EQ((*object_at(r, "Canvas/Shop_Grid/Grid_Car_03/Price"))["text"], "45000");
+    }
+}
+
+TEST(Garage, TheCarChosenInTheGridIsKeptAndDrivenInTheLevel) {
+    TempDir dir;
+    const std::string store = (dir / "settings.db").string();
+    const SimResult chosen = run_sim({"--store", store, "--run", "4.2"},
+                                     "3.5 load Shop_Mode_01\n"
+                                     "3.55 set Controller.player_05 1\n"
+                                     "3.6 click Canvas/Shop_Grid/Grid_Car_05/Button\n");
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    EXPECT_EQ(open_store(store)->get("player"), 5);
+
+    // A new run reads the choice back; the level swaps its placeholder for that car.
+    const SimResult next = run_sim({"--store", store, "--run", "3.5"});
+    EXPECT_EQ(next.stat("Controller.player"), 5);
+
+    GameFixture g;
+    Controller::player = 5;
+    ASSERT_TRUE(g.start("Level_01"));
+    g.frames(1);
+    EXPECT_EQ(model_of_player(g), "police_car_05");
+    EXPECT_EQ(count_live(g.engine(), "Player"), 1);
+    Object* car = g.find("Player");
+    EXPECT_NEAR(car->position().x, 2.6f, 1e-4) << "the car stands where the placeholder stood";
+}

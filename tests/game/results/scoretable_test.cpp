@@ -1,0 +1,159 @@
+// The score table: the cash it pays, the level it unlocks and where each button leads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/mission/clock.hpp"
+#include "game/mission/counters.hpp"
+#include "game/results/scoretable.hpp"
+#include "game/road/close_calls.hpp"
+#include "game/state/controller.hpp"
+#include "game/suspects/suspects.hpp"
+#include "results_support.hpp"
+
+using namespace pursuit;
+using namespace pursuit::game;
+using pursuit::testing::count_live;
+using pursuit::testing::results::ResultsGame;
+
+namespace {
+
+void mission_figures() {
+    Distance_Controller::distance = 123.7f;
+    SuspectsStopped_Controller::suspects_stopped = 1;
+    SuspectsStopped_Controller::suspects_stopped_counter = 1000;
+    CloseChases_Controller::close_chases = 45.2f;
+    Time_Controller::minutes = 1;
+    Time_Controller::seconds = 20;
+    Time_Controller::minutes_left = 400;
+    Time_Controller::seconds_left = 200;
+    Score_Controller::score = 2345.6f;
+}
+
+TEST(Scoretable, PaysTheMissionsCashOnceAndShowsItsFigures) {
+    ResultsGame game;
+    mission_figures();
+    Controller::money = 500;
+    Controller::can_play = true;
+    ASSERT_TRUE(game.engine().spawn(TemplateRef{"Scoretable_Won"}));
+    game.frames(2);
+
+    EXPECT_FALSE(Controller::can_play) << "the panel stops play";
+    EXPECT_FLOAT_EQ(Scoretable_Cash::cash, 1768.9f);
+    EXPECT_EQ(Controller::money, 500 + 1768) << "the fraction is dropped, not rounded";
+    EXPECT_EQ(game.label("Scoretable_Won/Cash/Value"), "1769");
+    EXPECT_EQ(game.label("Scoretable_Won/Score/Value"), "2346");
+    EXPECT_EQ(game.label("Scoretable_Won/Suspects_Stopped/Value"), "1");
+    EXPECT_EQ(game.label("Scoretable_Won/Distance/Value"), "123.7");
+    EXPECT_EQ(game.label("Scoretable_Won/Close_Chases/Value"), "45.2");
+    EXPECT_EQ(game.label("Scoretable_Won/Time_Left/Value"), "1:20s");
+
+    // Figures follow late changes of their sources; the cash is not paid again.
+    Score_Controller::score = 2500;
+    Time_Controller::seconds = 5;
+    game.frames(1);
+    EXPECT_EQ(game.label("Scoretable_Won/Score/Value"), "2500");
+    EXPECT_FLOAT_EQ(Scoretable_Score::score, 2500);
+    EXPECT_EQ(game.label("Scoretable_Won/Time_Left/Value"), "1:5s");
+    EXPECT_EQ(Controller::money, 500 + 1768);
+}
+
+TEST(Scoretable, DoubleCashPaysTheSameWholeAmountOncePerPanel) {
+    ResultsGame game;
+    mission_figures();
+    Controller::money = 0;
+    game.engine().spawn(TemplateRef{"Scoretable_Won"});
+    game.frames(1);
+    ASSERT_EQ(Controller::money, 1768);
+
+    game.click("Scoretable_Won/Button_ExtraCash");
+    EXPECT_EQ(Controller::money, 2 * 1768);
+    EXPECT_FALSE(game.must("Scoretable_Won/Button_ExtraCash").active_self()) << "the button goes";
+    // Even a second call that reaches the panel (no button left to hide) pays nothing.
+    game.engine().call(game.find("Scoretable_Won"), "Scoretable.Double_Cash");
+    EXPECT_EQ(Controller::money, 2 * 1768);
+
+    // A fresh panel offers the bonus again.
+    game.engine().destroy(game.find("Scoretable_Won"));
+    game.engine().spawn(TemplateRef{"Scoretable_Lost"});
+    game.frames(1);
+    game.click("Scoretable_Lost/Button_ExtraCash");
+    EXPECT_EQ(Controller::money, 4 * 1768) << "its own cash, then the bonus";
+}
+
+TEST(Scoretable, PlayOnUnlocksAndLoadsByTheLevelReached) {
+    struct Case {
+        const char* what;
+        const char* table;
+        int level, selected;
+        int level_after, selected_after;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"won the highest level", "Scoretable_Won", 5, 5, 6, 6, "Reward"},
+        {"won a replayed level", "Scoretable_Won", 7, 3, 7, 4, "Loading"},
+        {"won level 30", "Scoretable_Won", 30, 30, 31, 31, "Loading_MainMenu"},
+        {"won a replay with everything done", "Scoretable_Won", 31, 12, 31, 13, "Loading_MainMenu"},
+        {"lost: retry", "Scoretable_Lost", 5, 3, 5, 3, "Loading"},
+        {"lost with everything done", "Scoretable_Lost", 31, 31, 31, 31, "Loading_MainMenu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultsGame game;
+        Controller::level = c.level;
+        Controller::level_selected = c.selected;
+        game.engine().spawn(TemplateRef{c.table});
+        game.frames(1);
+        game.click(std::string(c.table) + "/Button_Play");
+        EXPECT_EQ(Controller::level, c.level_after);
+        EXPECT_EQ(Controller::level_selected, c.selected_after);
+        game.frames(1);
+        EXPECT_TRUE(game.went_to(c.scene));
+    }
+}
+
+TEST(Scoretable, TheMainMenuUnlocksTheNextLevelButKeepsTheSelection) {
+    struct Case {
+        const char* table;
+        int level, selected, level_after;
+    };
+    for (const Case& c : {Case{"Scoretable_Won", 5, 5, 6}, Case{"Scoretable_Won", 7, 3, 7},
+                          Case{"Scoretable_Lost", 5, 5, 5}}) {
+        SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.selected) + " of " + std::to_string(c.level));
+        ResultsGame game;
+        Controller::level = c.level;
+        Controller::level_selected = c.selected;
+        game.engine().spawn(TemplateRef{c.table});
+        game.frames(1);
+        game.click(std::string(c.table) + "/Button_MainMenu");
+        EXPECT_EQ(Controller::level, c.level_after);
+        EXPECT_EQ(Controller::level_selected, c.selected);
+        game.frames(1);
+        EXPECT_TRUE(game.went_to("Loading_MainMenu"));
+    }
+}
+
+TEST(Scoretable, EveryEndOfAMissionLeadsToTheRightTable) {
+    // The end messages hand over after 2 seconds; the declined continue offer at once.
+    struct Case {
+        const char* message;
+        const char* table;
+    };
+    for (const Case c : {Case{"Message_Mission_Complete", "Scoretable_Won"}, Case{"Message_TimesUp", "Scoretable_Lost"},
+                         Case{"CheckPoint_Missed", "Scoretable_Lost"}}) {
+        SCOPED_TRACE(c.message);
+        ResultsGame game;
+        game.frames(1);
+        ASSERT_TRUE(game.engine().spawn(TemplateRef{c.message}));
+        game.run(2.1);
+        EXPECT_EQ(count_live(game.engine(), c.table), 1);
+    }
+    ResultsGame game;
+    game.engine().spawn(TemplateRef{"Continue_Offer"});
+    game.frames(1);
+    game.click("Continue/Button_No");
+    game.frames(1);
+    EXPECT_EQ(count_live(game.engine(), "Scoretable_Lost"), 1);
+}
+
+}  // namespace

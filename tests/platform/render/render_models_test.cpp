@@ -1,0 +1,80 @@
+// The model files: every one parses, and every model the scenes and templates
+// name exists, so nothing in the game is drawn as a hole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/render/mesh.hpp"
+
+namespace pursuit::render {
+namespace {
+
+void collect_models(const nlohmann::json& j, std::set<std::string>& out) {
+    if (j.is_object()) {
+        if (auto it = j.find("model"); it != j.end() && it->is_object() && it->contains("name"))
+            out.insert((*it)["name"].get<std::string>());
+        for (const auto& [k, v] : j.items()) collect_models(v, out);
+    } else if (j.is_array()) {
+        for (const auto& v : j) collect_models(v, out);
+    }
+}
+
+TEST(RenderModels, EveryShippedModelLoadsAndEveryNamedModelExists) {
+    std::vector<std::string> errors;
+    const ModelLibrary lib = ModelLibrary::load(PURSUIT_MODELS_DIR, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    for (const auto& [name, mesh] : lib.models())
+        EXPECT_TRUE(!mesh.vertices.empty() || mesh.shadow_width > 0) << name << " draws nothing";
+
+    std::set<std::string> named;
+    for (const char* dir : {"scenes", "templates", "bases"}) {
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(PURSUIT_TEST_ASSETS_DIR) / dir)) {
+            std::ifstream in(e.path());
+            collect_models(nlohmann::json::parse(in, nullptr, false), named);
+        }
+    }
+    ASSERT_FALSE(named.empty());
+    for (const std::string& n : named) EXPECT_TRUE(lib.find(n)) << "no assets/models/" << n << ".json";
+}
+
+TEST(RenderModels, PartFramesNestAndBoundsFollow) {
+    ModelLibrary lib;
+    std::string error;
+    // A group lifted by 2 and turned 90 degrees about y holds a 4-long box along z:
+    // it ends up 4 long along x, centred 2 up.
+    ASSERT_TRUE(lib.add("t", R"({"parts": [{"name": "G", "shape": "group", "at": [0, 2, 0], "euler": [0, 90, 0],
+        "parts": [{"name": "B", "size": [1, 1, 4], "color": [1, 0, 0]}]}]})", "t.json", error)) << error;
+    const MeshData& m = *lib.find("t");
+    EXPECT_EQ(m.vertices.size(), 36u);
+    EXPECT_NEAR(m.max.x - m.min.x, 4, 1e-4);
+    EXPECT_NEAR(m.max.z - m.min.z, 1, 1e-4);
+    EXPECT_NEAR(m.min.y, 1.5, 1e-4);
+    EXPECT_FLOAT_EQ(m.vertices[0].r, 1);
+}
+
+TEST(RenderModels, MalformedModelsSayWhatAndWhere) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"{", "bad.json: not valid JSON"},
+        {"[]", "bad.json: expected an object with a \"parts\" array"},
+        {R"({"parts": [{"name": "Body", "shape": "sphere"}]})", "bad.json: bad/Body: unknown shape 'sphere'"},
+        {R"({"parts": [{"name": "Body", "size": [1, 2]}]})", "bad.json: bad/Body: 'size' must be an array of 3 numbers"},
+        {R"({"parts": [{"name": "G", "shape": "group", "parts": [{"name": "L", "glow": "green"}]}]})",
+         "bad.json: bad/G/L: 'glow' must be one of"},
+        {R"({"parts": [], "shadow": [1]})", "bad.json: 'shadow' must be [width, length]"},
+    };
+    for (const auto& c : cases) {
+        ModelLibrary lib;
+        std::string error;
+        EXPECT_FALSE(lib.add("bad", c.text, "bad.json", error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
+        EXPECT_FALSE(lib.find("bad"));
+    }
+}
+
+}  // namespace
+}  // namespace pursuit::render

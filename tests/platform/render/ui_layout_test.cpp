@@ -1,0 +1,150 @@
+// Interface layout in the reference frame, window fitting, and buttons under
+// mouse and fingers.
+#include <gtest/gtest.h>
+
+#include "platform/render/ui_input.hpp"
+#include "platform/render/ui_layout.hpp"
+#include "tests/fixtures/engine_fixture.hpp"
+
+namespace pursuit::test {
+namespace {
+
+using render::Rect;
+
+Json label(const std::string& name, const std::string& anchor, Json pos = Json::array({0, 0, 0})) {
+    return object(name, {{"position", pos}, {"text", {{"text", "AB"}, {"size", 50}, {"anchor", anchor}}}});
+}
+
+Json button(const std::string& name, Json pos, const std::string& anchor = "bottom_left") {
+    Json b = probed(name, {{"position", pos}, {"picture", {{"image", "button_left"}}},
+                           {"text", {{"text", "<"}, {"size", 72}, {"anchor", anchor}}},
+                           {"button", {{"press", {{{"call", "Probe.Press"}}}}, {"release", {{{"call", "Probe.Press"}}}},
+                                       {"click", {{{"call", "Probe.Press"}}}}}}});
+    b["behaviours"][0]["hooks"] = false;
+    return b;
+}
+
+class UiLayout : public EngineTest {
+protected:
+    Rect rect_of(const std::string& name) {
+        for (const auto& item : render::layout_ui(w.engine()))
+            if (item.object->name == name) return item.rect;
+        ADD_FAILURE() << "no interface item " << name;
+        return {};
+    }
+};
+
+TEST_F(UiLayout, AnchorsPlaceElementsInsideTheReferenceFrame) {
+    w.scene("Main", objects({object("Canvas", {{"children", Json::array({label("TL", "top_left"), label("BR", "bottom_right"),
+                                                                           label("C", "center", {100, -50, 0}),
+                                                                           label("T", "top")})}})}));
+    ASSERT_TRUE(w.start());
+    // "AB" at 50 px: 60 wide, 60 tall; edges keep a 16 px margin.
+    const struct {
+        const char* name;
+        Rect expected;
+    } cases[] = {
+        {"TL", {16, 720 - 16 - 60, 60, 60}},
+        {"BR", {1280 - 16 - 60, 16, 60, 60}},
+        {"C", {640 + 100 - 30, 360 - 50 - 30, 60, 60}},
+        {"T", {640 - 30, 720 - 16 - 60, 60, 60}},
+    };
+    for (const auto& c : cases) {
+        const Rect r = rect_of(c.name);
+        EXPECT_NEAR(r.x, c.expected.x, 0.01) << c.name;
+        EXPECT_NEAR(r.y, c.expected.y, 0.01) << c.name;
+        EXPECT_NEAR(r.w, c.expected.w, 0.01) << c.name;
+        EXPECT_NEAR(r.h, c.expected.h, 0.01) << c.name;
+    }
+}
+
+TEST_F(UiLayout, ABarContainerScalesItsFillFromTheLeftAndHiddenItemsDrop) {
+    Json fill = object("Fill", {{"picture", {{"image", "lifebar_green"}}}});
+    Json bar = object("Bar", {{"scale", {0.25, 1, 1}}, {"children", Json::array({fill})}});
+    Json frame = object("Frame", {{"picture", {{"image", "lifebar_frame"}}}, {"children", Json::array({bar})}});
+    w.scene("Main", objects({object("LifeBar", {{"children", Json::array({frame})}}),
+                             label("Gone", "center", {0, 0, 0}), }));
+    ASSERT_TRUE(w.start());
+    w.get("Gone").set_active(false);
+    const Rect f = rect_of("Frame"), fill_rect = rect_of("Fill");
+    EXPECT_NEAR(fill_rect.x, f.x, 0.01);
+    EXPECT_NEAR(fill_rect.w, f.w * 0.25f, 0.01);
+    EXPECT_NEAR(fill_rect.h, f.h, 0.01);
+    for (const auto& item : render::layout_ui(w.engine())) EXPECT_NE(item.object->name, "Gone");
+}
+
+TEST(UiViewport, TheReferenceFrameFitsAnyWindowAndPointersMapBack) {
+    const struct {
+        int w, h;
+        float scale, ox, oy;
+    } cases[] = {
+        {1280, 720, 1, 0, 0},
+        {640, 360, 0.5f, 0, 0},
+        {1920, 1200, 1.5f, 0, 60},   // taller: bars above and below
+        {2560, 1080, 1.5f, 320, 0},  // wider: bars at the sides
+    };
+    for (const auto& c : cases) {
+        const auto v = render::Viewport::fit(c.w, c.h);
+        EXPECT_NEAR(v.scale, c.scale, 1e-4) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.offset_x, c.ox, 1e-3) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.offset_y, c.oy, 1e-3) << c.w << "x" << c.h;
+        float rx, ry;
+        // The window's top-left pixel of the fitted frame is the reference frame's top-left.
+        v.to_reference(c.ox, c.oy, c.h, rx, ry);
+        EXPECT_NEAR(rx, 0, 1e-3);
+        EXPECT_NEAR(ry, 720, 1e-3);
+    }
+    EXPECT_EQ(render::Viewport::fit(0, 0).scale, 1);  // a minimised window divides by nothing
+}
+
+class Buttons : public UiLayout {
+protected:
+    void SetUp() override {
+        UiLayout::SetUp();
+        w.scene("Main", objects({object("Canvas", {{"children", Json::array({button("Left", {110, 110, 0}),
+                                                                               button("Right", {270, 110, 0})})}})}));
+        ASSERT_TRUE(w.start());
+        w.frame();
+        journal.clear();
+    }
+    render::ButtonInput input;
+};
+
+TEST_F(Buttons, PressReleaseAndClickFollowEachPointer) {
+    Engine& e = w.engine();
+    // Two fingers hold both buttons; one slides off before lifting (no click), the other lifts on its button.
+    input.pointer_down(e, 1, 180, 180);
+    input.pointer_down(e, 2, 340, 180);
+    EXPECT_EQ(input.held().size(), 2u);
+    input.pointer_up(e, 2, 900, 500);
+    input.pointer_up(e, 1, 180, 180);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Left.Press", "Right.Press", "Right.Press", "Left.Press", "Left.Press"}));
+    EXPECT_TRUE(input.held().empty());
+}
+
+TEST_F(Buttons, MissesLostFocusAndVanishedButtonsAreSafe) {
+    Engine& e = w.engine();
+    input.pointer_down(e, 0, 640, 360);  // nothing there
+    input.pointer_up(e, 0, 640, 360);
+    input.pointer_up(e, 7, 180, 180);  // never went down
+    EXPECT_TRUE(journal.empty());
+
+    input.pointer_down(e, 0, 180, 180);
+    input.cancel_all(e);  // focus lost: released, not clicked
+    EXPECT_EQ(journal, (std::vector<std::string>{"Left.Press", "Left.Press"}));
+
+    journal.clear();
+    input.pointer_down(e, 0, 340, 180);
+    e.destroy(e.find("Right"));
+    w.frame();
+    input.pointer_up(e, 0, 340, 180);  // its button is gone: nothing to call
+    EXPECT_EQ(journal, (std::vector<std::string>{"Right.Press", "-- frame 2"}));
+
+    journal.clear();
+    w.get("Canvas/Left").button->interactable = false;
+    input.pointer_down(e, 0, 180, 180);
+    EXPECT_TRUE(journal.empty());
+}
+
+}  // namespace
+}  // namespace pursuit::test

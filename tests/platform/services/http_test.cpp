@@ -1,0 +1,297 @@
+// The curl client against a server of our own on loopback: completion from
+// poll(), the size cap, timeouts, refused schemes, and picture limits.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "platform/core/log.hpp"
+#include "platform/services/curl_http.hpp"
+#include "platform/services/picture.hpp"
+
+using namespace pursuit;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A 24-bit BMP of w × h pixels; the header alone can claim a huge size.
+std::string bmp(int w, int h, bool pixels = true) {
+    const int row = (w * 3 + 3) & ~3;
+    const uint32_t data = pixels ? static_cast<uint32_t>(row * h) : 0;
+    std::string b(54, '\0');
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, data);
+    b.append(data, '\x7f');
+    return b;
+}
+
+// Answers GET requests on 127.0.0.1 from a table of path → raw reply; "/hang"
+// accepts and never answers. Stops by itself when the test ends.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::map<std::string, std::string> replies) : replies_(std::move(replies)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        EXPECT_EQ(::listen(fd_, 16), 0);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        stop_ = true;
+        thread_.join();
+        for (int c : hung_) ::close(c);
+        ::close(fd_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    static std::string ok(const std::string& body, const std::string& type = "text/plain") {
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+    // No Content-Length: the cap must hold while the bytes stream in.
+    static std::string streamed(const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string req;
+            char buf[2048];
+            while (req.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                req.append(buf, static_cast<size_t>(n));
+            }
+            const size_t sp = req.find(' ');
+            const std::string path = sp == std::string::npos ? "" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+            if (path == "/hang") {
+                hung_.push_back(c);
+                continue;
+            }
+            auto it = replies_.find(path);
+            const std::string reply = it != replies_.end()
+                                          ? it->second
+                                          : "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
+            size_t sent = 0;
+            while (sent < reply.size()) {
+                ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;  // the client gave up (the size cap)
+                sent += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::map<std::string, std::string> replies_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::vector<int> hung_;
+    std::thread thread_;
+};
+
+struct Result {
+    bool done = false;
+    int calls = 0;
+    HttpResponse response;
+};
+
+// Polls like the frame loop does until every request has completed, for at most 10 s.
+void run_until(HttpClient& http, const std::vector<Result*>& results) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto all_done = [&] {
+        for (auto* r : results)
+            if (!r->done) return false;
+        return true;
+    };
+    while (!all_done() && std::chrono::steady_clock::now() < deadline) {
+        http.poll();
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+auto into(Result& r) {
+    return [&r](const HttpResponse& resp) {
+        r.done = true;
+        ++r.calls;
+        r.response = resp;
+    };
+}
+
+}  // namespace
+
+TEST(CurlHttp, TextPicturesAndHttpErrorsCompleteFromPollOnly) {
+    LoopbackServer server({{"/link_01.txt", LoopbackServer::ok("https://example.org/game")},
+                           {"/image_01.bmp", LoopbackServer::ok(bmp(4, 3), "image/bmp")},
+                           {"/broken.jpg", LoopbackServer::ok("this is not a picture", "image/jpeg")}});
+    Log log;
+    auto http = make_curl_http(log);
+    Result text, picture, missing, broken;
+    http->get(server.url("/link_01.txt"), HttpClient::Kind::text, into(text));
+    http->get(server.url("/image_01.bmp"), HttpClient::Kind::picture, into(picture));
+    http->get(server.url("/nothing_here"), HttpClient::Kind::text, into(missing));
+    http->get(server.url("/broken.jpg"), HttpClient::Kind::picture, into(broken));
+    EXPECT_FALSE(text.done) << "completion belongs to poll(), never to get()";
+    run_until(*http, {&text, &picture, &missing, &broken});
+
+    ASSERT_TRUE(text.done);
+    EXPECT_TRUE(text.response.ok);
+    EXPECT_EQ(text.response.status, 200);
+    EXPECT_EQ(text.response.body, "https://example.org/game");
+
+    ASSERT_TRUE(picture.done);
+    ASSERT_TRUE(picture.response.ok) << picture.response.error;
+    ASSERT_TRUE(picture.response.picture);
+    EXPECT_EQ(picture.response.picture->width, 4);
+    EXPECT_EQ(picture.response.picture->height, 3);
+    EXPECT_EQ(picture.response.picture->rgba.size(), 4u * 3 * 4);
+
+    ASSERT_TRUE(missing.done);
+    EXPECT_FALSE(missing.response.ok);
+    EXPECT_TRUE(missing.response.http_error);
+    EXPECT_FALSE(missing.response.network_error);
+    EXPECT_EQ(missing.response.status, 404);
+    EXPECT_NE(missing.response.error.find("404"), std::string::npos);
+
+    ASSERT_TRUE(broken.done);
+    EXPECT_FALSE(broken.response.ok);
+    EXPECT_FALSE(broken.response.picture);
+    EXPECT_NE(broken.response.error.find("not a picture"), std::string::npos) << broken.response.error;
+
+    for (auto* r : {&text, &picture, &missing, &broken}) EXPECT_EQ(r->calls, 1);
+}
+
+TEST(CurlHttp, DownloadsOverTheCapFailWithOrWithoutADeclaredLength) {
+    HttpLimits limits;
+    limits.max_bytes = 64 * 1024;
+    const std::string big(limits.max_bytes + 1, 'x');
+    const std::string exact(limits.max_bytes, 'y');
+    LoopbackServer server({{"/declared", LoopbackServer::ok(big)},
+                           {"/streamed", LoopbackServer::streamed(big)},
+                           {"/exact", LoopbackServer::streamed(exact)}});
+    Log log;
+    auto http = make_curl_http(log, limits);
+    Result declared, streamed, at_cap;
+    http->get(server.url("/declared"), HttpClient::Kind::text, into(declared));
+    http->get(server.url("/streamed"), HttpClient::Kind::text, into(streamed));
+    http->get(server.url("/exact"), HttpClient::Kind::text, into(at_cap));
+    run_until(*http, {&declared, &streamed, &at_cap});
+    for (Result* r : {&declared, &streamed}) {
+        ASSERT_TRUE(r->done);
+        EXPECT_FALSE(r->response.ok);
+        EXPECT_TRUE(r->response.network_error);
+        EXPECT_TRUE(r->response.body.empty()) << "a cut-off download must not pass as the whole text";
+        EXPECT_NE(r->response.error.find("larger than 65536 bytes"), std::string::npos) << r->response.error;
+    }
+    ASSERT_TRUE(at_cap.done);
+    EXPECT_TRUE(at_cap.response.ok) << at_cap.response.error;
+    EXPECT_EQ(at_cap.response.body.size(), limits.max_bytes);
+}
+
+TEST(CurlHttp, AServerThatNeverAnswersTimesOut) {
+    HttpLimits limits;
+    limits.total_timeout_ms = 300;
+    LoopbackServer server(std::map<std::string, std::string>{});
+    Log log;
+    auto http = make_curl_http(log, limits);
+    Result hung;
+    http->get(server.url("/hang"), HttpClient::Kind::text, into(hung));
+    run_until(*http, {&hung});
+    ASSERT_TRUE(hung.done);
+    EXPECT_FALSE(hung.response.ok);
+    EXPECT_TRUE(hung.response.network_error);
+    EXPECT_FALSE(hung.response.error.empty());
+}
+
+TEST(CurlHttp, OtherSchemesAreRefusedWithoutAConnection) {
+    // The server would count any connection; none must arrive.
+    Log log;
+    auto http = make_curl_http(log);
+    const char* refused[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "javascript:1", "",
+                             "127.0.0.1/link_01.txt"};
+    std::vector<Result> results(std::size(refused));
+    for (size_t i = 0; i < results.size(); ++i) http->get(refused[i], HttpClient::Kind::text, into(results[i]));
+    EXPECT_FALSE(results[0].done);
+    http->poll();
+    for (size_t i = 0; i < results.size(); ++i) {
+        ASSERT_TRUE(results[i].done) << refused[i];
+        EXPECT_FALSE(results[i].response.ok) << refused[i];
+        EXPECT_TRUE(results[i].response.network_error) << refused[i];
+        EXPECT_NE(results[i].response.error.find("only http and https"), std::string::npos) << refused[i];
+    }
+}
+
+TEST(CurlHttp, ARedirectToAnotherSchemeIsNotFollowed) {
+    LoopbackServer server(std::map<std::string, std::string>{
+        {"/away", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}});
+    Log log;
+    auto http = make_curl_http(log);
+    Result r;
+    http->get(server.url("/away"), HttpClient::Kind::text, into(r));
+    run_until(*http, {&r});
+    ASSERT_TRUE(r.done);
+    EXPECT_FALSE(r.response.ok);
+    EXPECT_EQ(r.response.body.find("root:"), std::string::npos);
+}
+
+TEST(PictureLimits, SizesPastTheLimitsAreRefusedFromTheHeader) {
+    PictureLimits limits;
+    limits.max_width = 100;
+    limits.max_height = 80;
+    limits.max_pixels = 4000;
+    struct Case {
+        int w, h;
+        bool pixels;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {100, 40, true, true},     // at the width limit, 4000 pixels
+        {101, 1, true, false},     // too wide
+        {1, 81, true, false},      // too tall
+        {80, 51, true, false},     // within each side, too many pixels
+        {60000, 60000, false, false},  // a header alone claiming 3.6 gigapixels
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto p = decode_picture(bmp(c.w, c.h, c.pixels), limits, error);
+        EXPECT_EQ(static_cast<bool>(p), c.accepted) << c.w << "x" << c.h << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(decode_picture("", limits, error));
+    EXPECT_FALSE(decode_picture("<html>not found</html>", limits, error));
+    EXPECT_NE(error.find("not a picture"), std::string::npos) << error;
+}
