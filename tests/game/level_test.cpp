@@ -38,9 +38,10 @@ TEST(Level01, DrivenFlatOutThroughTrafficOnAnEndlessRoad) {
     ASSERT_EQ(r.dump["scene"], "Level_01");
     EXPECT_TRUE(r.dump["log"] == nlohmann::json::array({"Data Loaded LOCAL"})) << r.dump["log"].dump();
     const double car_z = z_of(r, "Player");
-    // About 31 s of play at up to 60 per second, minus the time to get there.
-    EXPECT_GT(car_z, 1200);
-    EXPECT_GT(r.stat("Player.speed").get<double>(), 59.0);
+    // About 31 s of play at up to 60 per second, less the knocks of running
+    // blind into the traffic of the lane it never leaves (each costs 14 speed).
+    EXPECT_GT(car_z, 600);
+    EXPECT_GT(r.stat("Player.speed").get<double>(), 10.0) << "still driving";
     // Road ahead of the car, none left far behind it. A segment starts at its
     // origin and runs 370.4 along the road.
     double road_end = 0;

@@ -28,11 +28,13 @@ Json rain_scene(bool with_camera) {
     return scene_of(objects);
 }
 
-// Streaks that were not there before, remembered in `seen`.
-int new_streaks(Engine& engine, std::set<Object*>& seen) {
+// Streaks that were not there before, remembered in `seen` by handle (a new
+// streak may take the memory of one that just went).
+using Seen = std::set<std::pair<uint32_t, uint32_t>>;
+int new_streaks(Engine& engine, Seen& seen) {
     int n = 0;
     for (const ObjectRef& r : engine.objects())
-        if (r->get<Rain_Drop>() && seen.insert(r.get()).second) ++n;
+        if (r->get<Rain_Drop>() && seen.insert({r.index(), r.generation()}).second) ++n;
     return n;
 }
 
@@ -49,7 +51,7 @@ TEST(Rain, OneStreakAFrameBelowAHundredFramesAndFewerAbove) {
         SCOPED_TRACE(c.fps);
         GameFixture game{{{"Rain_Test", rain_scene(true)}}, at_fps(c.fps)};
         ASSERT_TRUE(game.start("Rain_Test"));
-        std::set<Object*> seen;
+        Seen seen;
         std::vector<int> spawn_frames;
         for (int frame = 1; frame <= 40; ++frame) {
             game.frames(1);
@@ -78,12 +80,12 @@ TEST(Rain, RidesInFrontOfTheCameraOrStaysPutWithoutOne) {
         EXPECT_FLOAT_EQ(rain->local_position.x, local.x);
         EXPECT_FLOAT_EQ(rain->local_position.y, local.y);
         EXPECT_FLOAT_EQ(rain->local_position.z, local.z);
-        std::set<Object*> seen;
+        Seen seen;
         float lo = 1e9f, hi = -1e9f;
         for (int frame = 0; frame < 300; ++frame) {
             game.frames(1);
             for (const ObjectRef& r : game.engine().objects()) {
-                if (!r->get<Rain_Drop>() || !seen.insert(r.get()).second) continue;
+                if (!r->get<Rain_Drop>() || !seen.insert({r.index(), r.generation()}).second) continue;
                 // Each streak starts in the emitter's frame at the emitter's own height and depth.
                 EXPECT_EQ(r->parent(), rain);
                 EXPECT_FLOAT_EQ(r->local_position.y, local.y);
