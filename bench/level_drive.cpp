@@ -5,6 +5,11 @@
 
 #include "game/register.hpp"
 #include "game/state/controller.hpp"
+#include "game/suspects/suspects.hpp"
+#include "game/player/health.hpp"
+#include "game/weapons/weapon.hpp"
+#include "game/player/player.hpp"
+#include <cstdio>
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
 
@@ -60,8 +65,18 @@ void drive(benchmark::State& state, const char* scene, bool fire) {
             return;
         }
         p.input().press(Key::Up);  // accelerate held from the start
-        if (fire) p.input().press(Key::X);
-        for (int i = 0; i < frames; ++i) p.frame();
+        for (int i = 0; i < frames; ++i) {
+            // The trigger counts from its press, and only once play is live: it is
+            // pressed anew every second, so the gun fires from the end of the
+            // countdown on.
+            if (fire && i % fps == 0) {
+                p.input().release(Key::X);
+                p.frame();
+                p.input().press(Key::X);
+                ++i;
+            }
+            p.frame();
+        }
         objects_at_end = p.engine().objects().size();
     }
     state.counters["sim_s_per_wall_s"] =

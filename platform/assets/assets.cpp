@@ -192,7 +192,7 @@ private:
         f.skip("name").get("tag", o->tag).get("layer", o->layer).get("active", active);
         f.get("position", o->local_position).get("euler", o->local_euler).get("scale", o->local_scale);
         o->active_ = active;
-        Object::hierarchy_changed();
+        o->forget_activity();
         if (o->layer < 0 || o->layer > 31) out_.errors.push_back(where + " 'layer': expected 0 to 31, got " + std::to_string(o->layer));
         component(j, "collider", where, o->collider, [&](Fields& c, Collider& v) {
             c.get("center", v.center).get("size", v.size).get("trigger", v.trigger);

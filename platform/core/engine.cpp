@@ -54,11 +54,11 @@ Object* Engine::make_object(std::string name, Object* parent) {
     if (parent) {
         o->parent_ = parent->ref();
         o->parent_ptr_ = parent;
-        Object::hierarchy_changed();
         parent->children_.push_back(ref);
         o->kept_ = parent->kept_;
     }
     order_.push_back(ref);
+    hooked_dirty_ = true;
     return o;
 }
 
@@ -178,6 +178,7 @@ void Engine::flush_destroys() {
         if (o && o->destroyed_ && !(o->parent() && o->parent()->destroyed_)) remove_now(o);
     }
     std::erase_if(order_, [](const ObjectRef& r) { return !r; });
+    hooked_dirty_ = true;
     std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
     any_destroyed_ = false;
 }
@@ -212,10 +213,20 @@ void Engine::on_activated(Object& object) {
 
 template <class Hook>
 void Engine::for_each_live_behaviour(Hook&& hook) {
-    const size_t n = order_.size();
+    // Most objects (road pieces, labels, models) carry no behaviour: the passes
+    // walk the list of those that do, made again when objects come or go. A pass
+    // started inside another while that list is out of date walks every object.
+    if (hooked_dirty_ && hook_passes_ == 0) {
+        hooked_.clear();
+        for (const ObjectRef& r : order_)
+            if (Object* o = r.get(); o && !o->behaviours_.empty()) hooked_.push_back(r);
+        hooked_dirty_ = false;
+    }
+    const std::vector<ObjectRef>& list = hooked_dirty_ ? order_ : hooked_;
+    ++hook_passes_;
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Object* o = order_[i].get();
-        // Most objects (road pieces, labels) carry no behaviour: skip them first.
+        Object* o = list[i].get();
         if (!o || o->behaviours_.empty() || !live(*o)) continue;
         const size_t nb = o->behaviours_.size();
         // A hook that switches off or destroys its object ends that object's turn.
@@ -224,6 +235,7 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
             if (b.created_) hook(b);
         }
     }
+    --hook_passes_;
 }
 
 void Engine::run_pending_starts() {

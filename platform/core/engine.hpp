@@ -187,6 +187,9 @@ private:
     std::vector<DelayedDestroy> delayed_destroys_;
     int message_depth_ = 0;
     size_t unstarted_ = 0;  // behaviours created but not yet started
+    std::vector<ObjectRef> hooked_;  // the objects with behaviours, in creation order
+    bool hooked_dirty_ = true;
+    int hook_passes_ = 0;  // hook passes under way
 
     std::string scene_name_;
     int scene_number_ = -1;

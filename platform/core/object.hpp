@@ -119,10 +119,9 @@ private:
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool active_ = true;
     // active() is asked for every object in every hook pass; the answer is kept
-    // until anything anywhere is switched on or off or moved to another parent.
-    static inline uint32_t hierarchy_epoch_ = 1;
-    static void hierarchy_changed() { ++hierarchy_epoch_; }
-    mutable uint32_t active_epoch_ = 0;
+    // until the object or one of its ancestors is switched or moved.
+    void forget_activity() const;
+    mutable bool active_known_ = false;
     mutable bool active_cached_ = false;
     bool destroyed_ = false;
     bool kept_ = false;

@@ -11,19 +11,24 @@ Object::Object(Engine& engine, ObjectRef self, std::string n) : name(std::move(n
 Object::~Object() = default;
 
 bool Object::active() const {
-    if (active_epoch_ == hierarchy_epoch_) return active_cached_;
-    bool on = true;
-    for (const Object* o = this; o && on; o = o->parent()) on = o->active_;
-    active_cached_ = on;
-    active_epoch_ = hierarchy_epoch_;
-    return on;
+    if (active_known_) return active_cached_;
+    active_cached_ = active_ && (!parent_ptr_ || parent_ptr_->active());
+    active_known_ = true;
+    return active_cached_;
+}
+
+void Object::forget_activity() const {
+    if (!active_known_) return;  // nor can any child's be known: it asked through this one
+    active_known_ = false;
+    for (const ObjectRef& c : children_)
+        if (Object* o = c.get()) o->forget_activity();
 }
 
 void Object::set_active(bool on) {
     if (active_ == on) return;
     const bool was = active();
     active_ = on;
-    hierarchy_changed();
+    forget_activity();
     if (!was && active()) engine_->on_activated(*this);
 }
 
@@ -97,7 +102,7 @@ void Object::set_parent(Object* new_parent, bool keep_world) {
     if (Object* old = parent()) std::erase(old->children_, self_);
     parent_ = new_parent ? new_parent->ref() : ObjectRef{};
     parent_ptr_ = new_parent;
-    hierarchy_changed();
+    forget_activity();
     if (new_parent) new_parent->children_.push_back(self_);
     if (keep_world) {
         set_position(pos);
@@ -150,6 +155,7 @@ Behaviour& Object::add_behaviour(std::unique_ptr<Behaviour> b) {
     b->engine_ = engine_;
     if (!b->info_) b->info_ = engine_->registry().find(typeid(*b));
     behaviours_.push_back(std::move(b));
+    engine_->hooked_dirty_ = true;
     Behaviour& added = *behaviours_.back();
     // Added to an object already in play: created at once, as the object was.
     if (!staged_ && !destroyed_ && active()) {

@@ -9,7 +9,6 @@
 #include <numbers>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/engine.hpp"
 
@@ -123,8 +122,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<std::pair<PairKey, std::pair<const Volume*, const Volume*>>> touching;
     std::vector<std::pair<const Volume*, const Volume*>> passed;  // crossed within the step
     std::vector<std::pair<uint64_t, const Volume*>> by_key;
-    std::unordered_set<const Object*> seen_owners;
-    size_t owners = 0;  // objects taking part as bodies, static or dynamic, at the last step
+    std::vector<ObjectRef> owners;  // of the last step's colliders, for body_count  // objects taking part as bodies, static or dynamic, at the last step
     std::vector<ContactEvent> events;
     uint32_t ignore[32]{};  // bit b of ignore[a]: layers a and b do not meet
     bool filters_dirty = false;
@@ -221,7 +219,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         }
         for (auto& [k, f] : fixtures) f.seen = false;
         volumes.clear();
-        seen_owners.clear();
+        owners.clear();
         // Suppress events while fixtures are rebuilt: only the step's contacts count.
         listening = false;
         engine.for_each_object([&](Object& o) {
@@ -234,7 +232,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             v.trigger = o.collider->trigger;
             v.layer = o.layer;
             volumes.push_back(v);
-            seen_owners.insert(v.owner);
+            owners.push_back(v.owner->ref());
             // Trigger volumes are not Box2D's business: they push nothing, and
             // they are tested against everything after the step (see find_triggers).
             if (o.collider->trigger) return;
@@ -294,7 +292,6 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             }
             it->second.seen = true;
         });
-        owners = seen_owners.size();
         // Colliders that went away, were switched off, lost their component or
         // became trigger volumes.
         std::vector<uint64_t> stale;
@@ -700,6 +697,13 @@ bool PhysicsWorld::layers_collide(int a, int b) const {
     return !(impl_->ignore[a] & (1u << b));
 }
 
-size_t PhysicsWorld::body_count() const { return impl_->owners; }
+size_t PhysicsWorld::body_count() const {
+    // Objects taking part as bodies, static or dynamic, that are still there.
+    std::vector<uint64_t> keys;
+    for (const ObjectRef& r : impl_->owners)
+        if (r) keys.push_back(key_of(r));
+    std::sort(keys.begin(), keys.end());
+    return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
 
 }  // namespace pursuit
