@@ -77,6 +77,47 @@ void Autopilot::press_button(const char* path) {
     }
 }
 
+// A person looks at a screen for about half a second before tapping it.
+constexpr int read_frames = 30;
+
+void Autopilot::screens() {
+    const std::string& scene = engine_.scene_name();
+    std::string screen;
+    std::string button;
+    if (engine_.find("Scoretable_Won")) {
+        screen = button = "Scoretable_Won/Button_Play";
+    } else if (engine_.find("Scoretable_Lost")) {
+        // Play on a lost table retries the level.
+        screen = button = "Scoretable_Lost/Button_Play";
+    } else if (scene == "MainMenu") {
+        // A notice over the menu is read and closed first, as a person would.
+        ObjectRef notice = engine_.find_path("Canvas/Notice/Button_OK");
+        button = notice && notice->active() ? "Canvas/Notice/Button_OK" : "Canvas/Button_Play";
+        screen = scene + ":" + button;
+    } else if (scene == "Shop") {
+        screen = button = "Canvas/Button_Play";
+    } else if (scene == "Levels") {
+        // The highest level whose button shows no lock.
+        for (int n = 30; n >= 1 && button.empty(); --n) {
+            const std::string path = "Canvas/Levels_Mode_01/" + std::to_string(n) + "/Button";
+            ObjectRef b = engine_.find_path(path);
+            ObjectRef lock = engine_.find_path(path + "/Locker");
+            if (b && b->active() && !(lock && lock->active())) button = path;
+        }
+        screen = scene + ":" + button;
+    } else if (scene == "Reward") {
+        screen = button = "Reward_Screen/Button_Next";
+    }
+    if (screen != screen_) {
+        screen_ = screen;
+        screen_frames_ = 0;
+    }
+    if (button.empty() || ++screen_frames_ < read_frames) return;
+    // Tapped; if the screen is still there after another look, it is tapped again.
+    screen_frames_ = 0;
+    press_button(button.c_str());
+}
+
 void Autopilot::look(const Object& car) {
     const Vec3 p = car.position();
     lane_ = {};
@@ -202,7 +243,16 @@ void Autopilot::steer(float target_x, float want_x) {
 }
 
 void Autopilot::frame() {
+    // Fingers come off the keys between screens: a new scene's controls only
+    // hear a press made while they are there.
+    if (engine_.scene_name() != scene_) {
+        scene_ = engine_.scene_name();
+        for (size_t k = 0; k < held_.size(); ++k) hold(static_cast<Key>(k), false);
+        repress_accelerate_ = false;
+        lane_choice_ = -1;
+    }
     press_button("Continue_Offer/Button_Continue");
+    if (screens_) screens();
 
     ObjectRef car_ref = engine_.find("Player");
     ObjectRef target_ref = engine_.find("Target");

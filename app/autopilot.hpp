@@ -7,6 +7,7 @@
 // frame's input.
 #include <array>
 #include <optional>
+#include <string>
 
 #include "platform/core/math.hpp"
 #include "platform/input/input.hpp"
@@ -20,6 +21,10 @@ class Autopilot {
 public:
     explicit Autopilot(Engine& engine) : engine_(engine) {}
     void frame();
+    // Also taps through the screens between missions: the main menu, the
+    // garage, the level list, the score table, the reward screen. Off, the bot
+    // leaves a finished mission's results on screen.
+    void play_through_screens(bool on) { screens_ = on; }
 
 private:
     static constexpr int lanes = 4;
@@ -37,6 +42,7 @@ private:
     void steer(float target_x, float want_x);
     void hold(Key key, bool down);
     void press_button(const char* path);
+    void screens();
 
     Engine& engine_;
     std::array<bool, static_cast<size_t>(Key::Count)> held_{};
@@ -55,6 +61,12 @@ private:
     int lane_choice_ = -1;
     // Releasing fire also lets go of the accelerator; it is pressed anew a frame later.
     bool repress_accelerate_ = false;
+    bool screens_ = false;
+    std::string scene_;
+    // The screen in front of the bot and how many frames it has looked at it:
+    // a person reads a screen for a moment before touching it.
+    std::string screen_;
+    int screen_frames_ = 0;
 };
 
 }  // namespace pursuit

@@ -1,6 +1,7 @@
 #include "app/sim.hpp"
 
 #include "app/autopilot.hpp"  // -- campaign
+#include "app/campaign.hpp"  // -- campaign
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
 #include "platform/render/screenshot.hpp"  // -- render
+#include "platform/services/local_services.hpp"  // -- frontend2
 
 #ifndef PURSUIT_ASSETS_DIR
 #define PURSUIT_ASSETS_DIR "assets"
@@ -328,6 +330,9 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     double run_seconds = 10;
     bool store_memory = false, check = false, quiet = false;
     bool autopilot = false;  // -- campaign
+    int campaign_levels = 0, campaign_retries = 2;  // -- campaign
+    std::optional<std::string> promo_base, ads_game_id;  // -- frontend2
+    std::optional<bool> ads_test_mode;                   // -- frontend2
     std::vector<std::string> sets;
     std::vector<std::string> shot_files;  // -- render
     std::vector<double> shot_times;       // -- render
@@ -347,7 +352,12 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
     cli.add_option("--screenshot", shot_files, "draw the frame offscreen at 1280x720 into this PNG (repeatable, one per --at)");  // -- render
     cli.add_option("--at", shot_times, "simulated second of the matching --screenshot (repeatable)")->check(CLI::NonNegativeNumber);  // -- render
+    cli.add_option("--promo-base", promo_base, "promotion server base address, scheme and host included (empty: no promotion panel)");  // -- frontend2
+    cli.add_option("--ads-game-id", ads_game_id, "advertising game identifier given to the service");  // -- frontend2
+    cli.add_option("--ads-test-mode", ads_test_mode, "ask the advertising service for test adverts: true or false");  // -- frontend2
     cli.add_flag("--autopilot", autopilot, "let the autopilot drive: it plays through the keys and on-screen buttons");  // -- campaign
+    auto* campaign_opt = cli.add_option("--campaign", campaign_levels, "from the start scene and an empty store, let the autopilot play levels 1 to N through the real screens and print one row per mission (--start, --script and --run do not apply)")->check(CLI::Range(1, 30));  // -- campaign
+    cli.add_option("--retries", campaign_retries, "with --campaign: retries of a lost level before the run stops")->capture_default_str()->check(CLI::Range(0, 100))->needs(campaign_opt);  // -- campaign
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -407,6 +417,23 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
 
+    // -- frontend2: the options win over the environment, for this run only (the
+    // settings are process-wide and the tests run the simulator in-process).
+    struct RestoreServiceSettings {  // -- frontend2
+        ServiceSettings saved = service_settings();  // -- frontend2
+        ~RestoreServiceSettings() { set_service_settings(saved); }  // -- frontend2
+    } restore_service_settings;  // -- frontend2
+    {  // -- frontend2
+        ServiceSettings s = service_settings();  // -- frontend2
+        if (promo_base) s.promotion_base = *promo_base;  // -- frontend2
+        if (ads_game_id) s.ads_game_id = *ads_game_id, s.ads_game_id_set = true;  // -- frontend2
+        if (ads_test_mode) s.ads_test_mode = *ads_test_mode, s.ads_test_mode_set = true;  // -- frontend2
+        set_service_settings(s);  // -- frontend2
+    }  // -- frontend2
+    if (campaign_levels > 0 && (!start.empty() || !script.empty())) {  // -- campaign
+        err << "pursuit-sim: --campaign starts from the start scene and plays by itself; leave out --start and --script\n";  // -- campaign
+        return 2;  // -- campaign
+    }  // -- campaign
     HeadlessOptions options;
     options.seed = seed;
     options.fps = fps;
@@ -424,6 +451,13 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
 
+    if (campaign_levels > 0) {  // -- campaign
+        Autopilot campaign_pilot(engine);  // -- campaign
+        const CampaignRun run = run_campaign(p, campaign_pilot, {campaign_levels, campaign_retries});  // -- campaign
+        print_campaign(run, out);  // -- campaign
+        if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;  // -- campaign
+        return 0;  // -- campaign
+    }  // -- campaign
     const uint64_t frames = static_cast<uint64_t>(std::llround(run_seconds * fps));
     size_t next = 0;
     render::Screenshooter shooter;  // -- render

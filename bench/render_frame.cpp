@@ -1,15 +1,23 @@
 // The full frame, offscreen at 1280x720: one simulated frame of the heaviest
-// chase (most traffic, rain, night, suspects firing, the player's gun held)
-// and drawing it, on whatever GL the machine has (Mesa's llvmpipe on CI: run
-// with LP_NUM_THREADS=2). Reported as frames per second.
+// chase the campaign has (Level_030: night, rain, four suspects with gunmen,
+// the most traffic; the player's gun held) and drawing it, on whatever GL the
+// machine has (Mesa's llvmpipe on CI: run with LP_NUM_THREADS=2). Each frame
+// ends as the windowed game's does: everything drawn and finished (the window
+// would swap here); no pixels are read back. Reported as frames per second of
+// wall-clock time, simulation and drawing together.
+//
+//   LP_NUM_THREADS=2 build/<dir>/bench/bench_render_frame
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include "game/register.hpp"
 #include "game/state/controller.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
 #include "platform/reflect/reflect.hpp"
-#include "platform/render/screenshot.hpp"
+#include "platform/render/offscreen.hpp"
+#include "platform/render/renderer.hpp"
 
 #ifndef PURSUIT_ASSETS_DIR
 #define PURSUIT_ASSETS_DIR "assets"
@@ -18,10 +26,14 @@
 namespace {
 using namespace pursuit;
 
-AssetSet heavy_assets() {
-    std::vector<std::string> errors;
-    AssetSet assets = AssetSet::load(PURSUIT_ASSETS_DIR, errors);
-    assets.add_scene("Bench_Night_Rain_Chase", Json::parse(R"({
+constexpr const char* heaviest_level = "Level_030";
+constexpr const char* stand_in = "Bench_Night_Rain_Chase";
+
+// Level_030 when the campaign ships it; otherwise Level_01's road made as heavy by hand.
+std::string heavy_level(AssetSet& assets, std::vector<std::string>& errors) {
+    const auto order = assets.build_order();
+    if (std::find(order.begin(), order.end(), heaviest_level) != order.end()) return heaviest_level;
+    assets.add_scene(stand_in, Json::parse(R"({
         "base": "level",
         "set": {"GamePlay_Controller": {"GamePlay_Controller": {"night_set": true}},
                 "Road/Vehicle_Creator": {"Vehicle_Creator": {"vehicle_qty": 4}},
@@ -29,36 +41,47 @@ AssetSet heavy_assets() {
         "objects": [{"template": "Chase"},
                     {"template": "Rain_Effect"},
                     {"template": "Suspect_Gunman", "position": [-2.6, 0.193, 60]},
-                    {"template": "Suspect_02_Gunman", "position": [7.7, 0.193, 90]}]
+                    {"template": "Suspect_Gunman", "position": [7.7, 0.193, 80]},
+                    {"template": "Suspect_Gunman", "position": [-7.7, 0.193, 100]},
+                    {"template": "Suspect_02_Gunman", "position": [2.6, 0.193, 120]}]
     })"));
-    auto order = assets.build_order();
-    order.push_back("Bench_Night_Rain_Chase");
-    assets.set_build_order(order);
+    auto with = order;
+    with.push_back(stand_in);
+    assets.set_build_order(with);
     assets.compose(errors);
-    return assets;
+    return stand_in;
 }
 
 void BM_RenderFrame(benchmark::State& state) {
-    const AssetSet assets = heavy_assets();
+    std::vector<std::string> errors;
+    AssetSet assets = AssetSet::load(PURSUIT_ASSETS_DIR, errors);
+    const std::string level = heavy_level(assets, errors);
     game::registry().reset_statics();
     HeadlessOptions options;
     HeadlessPlatform p(game::registry(), assets, options);
-    if (!p.engine().start("Bench_Night_Rain_Chase")) return state.SkipWithError("the bench level did not load");
-    render::Screenshooter shooter;
-    render::Image img;
+    if (!p.engine().start(level)) return state.SkipWithError(("the level " + level + " did not load").c_str());
     std::string error;
+    auto context = render::OffscreenContext::create(1280, 720, error);
+    if (!context) return state.SkipWithError(error.c_str());
+    std::vector<std::string> problems;
+    render::RenderSettings settings;
+    settings.models_dir = PURSUIT_MODELS_DIR;
+    auto renderer = std::make_unique<render::Renderer>(settings, problems);
+    if (!problems.empty()) return state.SkipWithError(problems.front().c_str());
     // Into the chase first: countdown over, traffic and suspects on the road, the gun firing.
     p.input().press(Key::Up);
     p.input().press(Key::X);
     for (int i = 0; i < 6 * 60; ++i) p.frame();
-    if (!shooter.render(p.engine(), img, error)) return state.SkipWithError(error.c_str());
+    context->bind();
     for (auto _ : state) {
         p.frame();
-        shooter.render(p.engine(), img, error);
-        benchmark::DoNotOptimize(img.rgba.data());
+        renderer->draw(p.engine(), context->width(), context->height());
+        context->finish();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["objects"] = static_cast<double>(p.engine().objects().size());
+    state.SetLabel(level);
+    renderer.reset();  // its GL objects go while the context is still current
 }
 // Wall-clock time: the drawing happens on llvmpipe's own threads, not the calling one.
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();

@@ -37,9 +37,22 @@ struct Builder {
             out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
         }
     }
+    // Corners in order around the face; long faces are cut into a grid of cells.
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-        tri(a, b, c);
-        tri(a, c, d);
+        auto cells = [](float len) { return std::max(1, static_cast<int>(std::ceil(len / max_cell - 1e-3f))); };
+        const int n = cells(std::max((b - a).length(), (c - d).length()));
+        const int m = cells(std::max((d - a).length(), (c - b).length()));
+        auto at = [&](int i, int j) {
+            const float u = static_cast<float>(i) / n, v = static_cast<float>(j) / m;
+            const Vec3 lo = a + (b - a) * u, hi = d + (c - d) * u;
+            return lo + (hi - lo) * v;
+        };
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < n; ++i) {
+                const Vec3 p00 = at(i, j), p10 = at(i + 1, j), p11 = at(i + 1, j + 1), p01 = at(i, j + 1);
+                tri(p00, p10, p11);
+                tri(p00, p11, p01);
+            }
     }
     // Corners of a box (or a wedge, whose top slopes down toward -z) of size s centred on 0.
     void box(Vec3 s, bool wedge) {
@@ -140,6 +153,48 @@ bool build_part(MeshData& mesh, const Json& part, const Frame& parent, const std
     return true;
 }
 
+// Sorts the triangles of a long model into stretches of chunk_length along its
+// longer ground axis, so the parts behind the camera or past the fog are skipped.
+void make_chunks(MeshData& mesh) {
+    const Vec3 size = mesh.max - mesh.min;
+    const int tris = static_cast<int>(mesh.vertices.size() / 3);
+    const bool along_z = size.z >= size.x;
+    const float length = along_z ? size.z : size.x;
+    const float start = along_z ? mesh.min.z : mesh.min.x;
+    const int buckets = std::max(1, static_cast<int>(std::ceil(length / chunk_length)));
+    std::vector<int> bucket(static_cast<size_t>(tris), 0);
+    if (buckets > 1)
+        for (int t = 0; t < tris; ++t) {
+            float c = 0;
+            for (int k = 0; k < 3; ++k) {
+                const Vertex& v = mesh.vertices[static_cast<size_t>(t * 3 + k)];
+                c += (along_z ? v.pz : v.px) / 3;
+            }
+            bucket[static_cast<size_t>(t)] = std::clamp(static_cast<int>((c - start) / chunk_length), 0, buckets - 1);
+        }
+    std::vector<Vertex> sorted;
+    sorted.reserve(mesh.vertices.size());
+    mesh.chunks.clear();
+    for (int b = 0; b < buckets; ++b) {
+        MeshChunk chunk;
+        chunk.first = static_cast<int>(sorted.size());
+        chunk.min = {1e9f, 1e9f, 1e9f};
+        chunk.max = {-1e9f, -1e9f, -1e9f};
+        for (int t = 0; t < tris; ++t) {
+            if (bucket[static_cast<size_t>(t)] != b) continue;
+            for (int k = 0; k < 3; ++k) {
+                const Vertex& v = mesh.vertices[static_cast<size_t>(t * 3 + k)];
+                sorted.push_back(v);
+                chunk.min = {std::min(chunk.min.x, v.px), std::min(chunk.min.y, v.py), std::min(chunk.min.z, v.pz)};
+                chunk.max = {std::max(chunk.max.x, v.px), std::max(chunk.max.y, v.py), std::max(chunk.max.z, v.pz)};
+            }
+        }
+        chunk.count = static_cast<int>(sorted.size()) - chunk.first;
+        if (chunk.count > 0) mesh.chunks.push_back(chunk);
+    }
+    mesh.vertices = std::move(sorted);
+}
+
 }  // namespace
 
 bool ModelLibrary::add(const std::string& name, const std::string& text, const std::string& file, std::string& error) {
@@ -166,6 +221,7 @@ bool ModelLibrary::add(const std::string& name, const std::string& text, const s
         }
     }
     if (mesh.vertices.empty()) mesh.min = mesh.max = {};
+    else make_chunks(mesh);
     if (j.contains("shadow")) {
         const Json& s = j["shadow"];
         if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number()) {

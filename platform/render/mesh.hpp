@@ -10,6 +10,9 @@
 //          "parts": [PART, ...]}
 // A part's children sit in its frame (`at` and `euler`, not `size`). Glowing
 // parts are drawn unlit, and at night they also light what is near them.
+// Faces are cut into cells no larger than `max_cell` each way, because lighting is
+// worked out at the corners: a road piece lit only at its four far corners would
+// show no head-light pool.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +30,9 @@ struct Vertex {
     float glow;  // 1 for parts drawn unlit
 };
 
+constexpr float max_cell = 4.0f;  // metres
+constexpr float chunk_length = 32.0f;  // metres
+
 enum class Glow { none, head, rear, siren_blue, siren_red, street, flash };
 
 struct LightSpot {
@@ -35,9 +41,17 @@ struct LightSpot {
     Glow kind = Glow::none;
 };
 
+// A run of the triangle list lying within one stretch of a long model (a road
+// piece, a barrier): the renderer culls and sorts these instead of the whole model.
+struct MeshChunk {
+    int first = 0, count = 0;  // vertices
+    Vec3 min{}, max{};
+};
+
 struct MeshData {
     std::string name;
     std::vector<Vertex> vertices;  // triangle list
+    std::vector<MeshChunk> chunks;  // cover `vertices` in order; one for a small model
     std::vector<LightSpot> lights;
     float shadow_width = 0, shadow_length = 0;  // 0: no blob shadow
     Vec3 min{}, max{};

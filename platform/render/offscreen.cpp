@@ -106,6 +106,8 @@ void OffscreenContext::bind() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
+void OffscreenContext::finish() { glFinish(); }
+
 Image OffscreenContext::read() const {
     Image img;
     img.width = width_;

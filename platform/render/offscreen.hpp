@@ -27,6 +27,9 @@ public:
     int height() const { return height_; }
     // Binds the framebuffer drawn into.
     void bind();
+    // Waits until everything drawn so far is in the framebuffer, as a window's
+    // buffer swap would; the benchmark ends its frames here rather than reading pixels.
+    void finish();
     // What the framebuffer holds now.
     Image read() const;
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/reflect/reflect.hpp"
+#include "platform/render/animation.hpp"  // -- renderui
 
 namespace pursuit::render {
 namespace {
@@ -74,6 +75,11 @@ Mat4 ortho(float w, float h) {
     return r;
 }
 
+// Lighting is worked out per vertex and only the finished colour is interpolated:
+// on Mesa's software renderer the per-pixel light loop was most of the frame, and
+// model faces are cut into cells of a few metres (mesh.hpp) so light pools and
+// fog still follow the surface. Faces are flat-shaded already (one normal each),
+// so sunlight looks the same as before.
 const char* world_vs = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -81,26 +87,6 @@ layout(location = 2) in vec3 a_color;
 layout(location = 3) in float a_glow;
 uniform mat4 u_view_proj;
 uniform mat4 u_model;
-out vec3 v_world;
-out vec3 v_normal;
-out vec3 v_color;
-out float v_glow;
-void main() {
-    vec4 w = u_model * vec4(a_pos, 1.0);
-    v_world = w.xyz;
-    v_normal = normalize(mat3(u_model) * a_normal);
-    v_color = a_color;
-    v_glow = a_glow;
-    gl_Position = u_view_proj * w;
-}
-)";
-
-const char* world_fs = R"(#version 300 es
-precision mediump float;
-in vec3 v_world;
-in vec3 v_normal;
-in vec3 v_color;
-in float v_glow;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 uniform vec3 u_ambient;
@@ -111,24 +97,35 @@ uniform vec3 u_tint;
 uniform int u_light_count;
 uniform vec3 u_light_pos[8];
 uniform vec3 u_light_color[8];
-out vec4 frag;
+out vec3 v_color;
 void main() {
-    vec3 n = normalize(v_normal);
+    vec4 w = u_model * vec4(a_pos, 1.0);
+    vec3 n = normalize(mat3(u_model) * a_normal);
     // Lit from both sides: primitives are drawn without culling, so a face seen from behind
     // still takes the sun it faces.
     float sun = abs(dot(n, u_sun_dir)) * 0.35 + max(dot(n, u_sun_dir), 0.0) * 0.65;
     vec3 light = u_ambient + u_sun_color * sun;
     for (int i = 0; i < 8; ++i) {
         if (i >= u_light_count) break;
-        vec3 d = u_light_pos[i] - v_world;
+        vec3 d = u_light_pos[i] - w.xyz;
         float dist2 = dot(d, d);
-        float facing = max(dot(n, normalize(d)), 0.0) * 0.7 + 0.3;
+        float facing = max(dot(n, d * inversesqrt(max(dist2, 1e-6))), 0.0) * 0.7 + 0.3;
         light += u_light_color[i] * facing * (30.0 / (30.0 + dist2));
     }
-    vec3 c = mix(v_color * u_tint * light, v_color * u_tint * 1.3, v_glow);
-    float fog = clamp(length(v_world - u_eye) / u_fog_far, 0.0, 1.0);
-    fog = fog * fog * (1.0 - v_glow * 0.6);
-    frag = vec4(mix(c, u_fog_color, fog), 1.0);
+    vec3 c = mix(a_color * u_tint * light, a_color * u_tint * 1.3, a_glow);
+    float fog = clamp(length(w.xyz - u_eye) / u_fog_far, 0.0, 1.0);
+    fog = fog * fog * (1.0 - a_glow * 0.6);
+    v_color = mix(c, u_fog_color, fog);
+    gl_Position = u_view_proj * w;
+}
+)";
+
+const char* world_fs = R"(#version 300 es
+precision mediump float;
+in vec3 v_color;
+out vec4 frag;
+void main() {
+    frag = vec4(v_color, 1.0);
 }
 )";
 
@@ -144,33 +141,35 @@ void main() {
 }
 )";
 
-const char* flat_fs = R"(#version 300 es
+// One program per kind of flat shape, chosen when compiled rather than by a uniform:
+// Mesa's software renderer runs every branch of a shader, texture reads included,
+// for every pixel, so one shader holding all five cost as much as the five together.
+const char* flat_fs = R"(
 precision mediump float;
 in vec2 v_uv;
 uniform vec4 u_color;
 uniform vec4 u_color2;
-uniform int u_mode;
 uniform sampler2D u_tex;
 out vec4 frag;
 void main() {
-    if (u_mode == 1) {
-        frag = vec4(u_color.rgb, u_color.a * texture(u_tex, v_uv).r);
-    } else if (u_mode == 2) {
-        vec2 d = v_uv * 2.0 - 1.0;
-        float a = clamp(1.0 - dot(d, d), 0.0, 1.0);
-        frag = vec4(u_color.rgb, u_color.a * a);
-    } else if (u_mode == 3) {
-        frag = mix(u_color2, u_color, v_uv.y);
-    } else if (u_mode == 4) {
-        // Rounded panel with a lighter rim: buttons and picture tiles without artwork.
-        vec2 d = abs(v_uv * 2.0 - 1.0);
-        float edge = max(d.x, d.y);
-        float corner = length(max(d - 0.8, 0.0)) / 0.2;
-        if (corner > 1.0) discard;
-        frag = (edge > 0.9 || corner > 0.75) ? u_color2 : u_color;
-    } else {
-        frag = u_color;
-    }
+#if MODE == 1
+    frag = vec4(u_color.rgb, u_color.a * texture(u_tex, v_uv).r);
+#elif MODE == 2
+    vec2 d = v_uv * 2.0 - 1.0;
+    float a = clamp(1.0 - dot(d, d), 0.0, 1.0);
+    frag = vec4(u_color.rgb, u_color.a * a);
+#elif MODE == 3
+    frag = mix(u_color2, u_color, v_uv.y);
+#elif MODE == 4
+    // Rounded panel with a lighter rim: buttons and picture tiles without artwork.
+    vec2 d = abs(v_uv * 2.0 - 1.0);
+    float edge = max(d.x, d.y);
+    float corner = length(max(d - 0.8, 0.0)) / 0.2;
+    if (corner > 1.0) discard;
+    frag = (edge > 0.9 || corner > 0.75) ? u_color2 : u_color;
+#else
+    frag = u_color;
+#endif
 }
 )";
 
@@ -233,6 +232,71 @@ struct Colour4 {
     float r, g, b, a;
 };
 
+// The six planes of what a view-projection matrix shows, each as ax + by + cz + d >= 0 inside.
+struct Frustum {
+    std::array<std::array<float, 4>, 6> planes{};
+    static Frustum of(const Mat4& vp) {
+        Frustum f;
+        auto row = [&](int i, int k) { return vp.m[static_cast<size_t>(k * 4 + i)]; };
+        for (int p = 0; p < 6; ++p) {
+            const int axis = p / 2;
+            const float sign = p % 2 ? -1.f : 1.f;
+            for (int k = 0; k < 4; ++k) f.planes[static_cast<size_t>(p)][static_cast<size_t>(k)] = row(3, k) + sign * row(axis, k);
+        }
+        return f;
+    }
+    // False only when the box lies wholly outside one plane.
+    bool sees(Vec3 lo, Vec3 hi) const {
+        for (const auto& p : planes) {
+            const float x = p[0] >= 0 ? hi.x : lo.x, y = p[1] >= 0 ? hi.y : lo.y, z = p[2] >= 0 ? hi.z : lo.z;
+            if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+        }
+        return true;
+    }
+};
+
+constexpr float ground_height = -0.12f;
+constexpr float ground_reach = 350;  // metres the ground surely covers around the eye, past the far plane's cut
+
+// How far down (clip-space y) the sky must reach: the horizon line, less the strip of
+// sky between it and the ground's far edge, for a camera `height` above the ground.
+// The whole frame when the horizon cannot be placed (looking straight up or down).
+float sky_bottom(const Mat4& vp, float height) {
+    Vec3 f{vp.m[3], 0, vp.m[11]}, r{vp.m[0], 0, vp.m[8]};
+    if (f.length() < 1e-3f || r.length() < 1e-3f) return -1;
+    f = f * (1 / f.length());
+    r = r * (1 / r.length());
+    // Two points on the horizon, a quarter turn apart, projected as directions.
+    float x[2], y[2];
+    for (int i = 0; i < 2; ++i) {
+        const Vec3 d = f + r * (i ? 1.f : -1.f);
+        const float cx = vp.m[0] * d.x + vp.m[8] * d.z, cy = vp.m[1] * d.x + vp.m[9] * d.z, cw = vp.m[3] * d.x + vp.m[11] * d.z;
+        if (cw <= 1e-4f) return -1;
+        x[i] = cx / cw;
+        y[i] = cy / cw;
+    }
+    if (std::abs(x[1] - x[0]) < 1e-4f) return -1;
+    const float slope = (y[1] - y[0]) / (x[1] - x[0]);
+    const float lowest = std::min(y[0] + slope * (-1 - x[0]), y[0] + slope * (1 - x[0]));
+    // The ground's edge lies below the horizon by its angle seen from the eye; toward the
+    // frame's sides the same angle spans more of the frame, hence the generous margin.
+    const float dip = std::atan(std::max(0.f, height) / ground_reach);
+    const float per_radian = vp.m[5] != 0 ? std::abs(vp.m[5]) : 1;  // clip y per radian near the centre
+    return lowest - 2 * dip * per_radian - 0.05f;
+}
+
+// The world box around a model-space box carried by `m`.
+void world_bounds(const Mat4& m, Vec3 lo, Vec3 hi, Vec3& out_lo, Vec3& out_hi) {
+    const Vec3 c = (lo + hi) * 0.5f, e = (hi - lo) * 0.5f;
+    float wc[3], we[3];
+    for (int i = 0; i < 3; ++i) {
+        wc[i] = m.m[static_cast<size_t>(i)] * c.x + m.m[static_cast<size_t>(4 + i)] * c.y + m.m[static_cast<size_t>(8 + i)] * c.z + m.m[static_cast<size_t>(12 + i)];
+        we[i] = std::abs(m.m[static_cast<size_t>(i)]) * e.x + std::abs(m.m[static_cast<size_t>(4 + i)]) * e.y + std::abs(m.m[static_cast<size_t>(8 + i)]) * e.z;
+    }
+    out_lo = {wc[0] - we[0], wc[1] - we[1], wc[2] - we[2]};
+    out_hi = {wc[0] + we[0], wc[1] + we[1], wc[2] + we[2]};
+}
+
 }  // namespace
 
 bool is_night(const Engine& engine) {
@@ -245,7 +309,12 @@ bool is_night(const Engine& engine) {
 struct Renderer::Impl {
     ModelLibrary models;
     std::map<std::string, GpuMesh, std::less<>> gpu;
-    GLuint world = 0, flat = 0;
+    GLuint world = 0;
+    struct Flat {
+        GLuint program = 0;
+        GLint mvp = -1, color = -1, color2 = -1, tex = -1;
+    };
+    std::array<Flat, 5> flat;  // by mode: 0 solid, 1 text, 2 blob, 3 gradient, 4 panel
     GLuint quad_vao = 0, quad_vbo = 0;
     GLuint text_vao = 0, text_vbo = 0;
     GLuint font_tex = 0;
@@ -253,6 +322,7 @@ struct Renderer::Impl {
     std::vector<stbtt_packedchar> glyphs;  // one block per range, in glyph_ranges order
     float ascent = 0;
     std::vector<std::string> missing_models;
+    Animations animations;  // -- renderui
 
     GLint u(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
 
@@ -347,13 +417,31 @@ struct Renderer::Impl {
     }
 
     void flat_quad(const Mat4& mvp, Colour4 c, int mode, Colour4 c2 = {0, 0, 0, 0}) {
-        glUseProgram(flat);
-        glUniformMatrix4fv(u(flat, "u_mvp"), 1, GL_FALSE, mvp.m.data());
-        glUniform4f(u(flat, "u_color"), c.r, c.g, c.b, c.a);
-        glUniform4f(u(flat, "u_color2"), c2.r, c2.g, c2.b, c2.a);
-        glUniform1i(u(flat, "u_mode"), mode);
+        const Flat& f = flat[static_cast<size_t>(std::clamp(mode, 0, 4))];
+        glUseProgram(f.program);
+        glUniformMatrix4fv(f.mvp, 1, GL_FALSE, mvp.m.data());
+        glUniform4f(f.color, c.r, c.g, c.b, c.a);
+        glUniform4f(f.color2, c2.r, c2.g, c2.b, c2.a);
         glBindVertexArray(quad_vao);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    // The sky's gradient from the frame's bottom edge (`low`) to its top (`top`), at the far
+    // depth and drawn after the world, so it shades only the pixels nothing else covered.
+    // Below `bottom` (clip-space y) the ground covers every pixel, so the quad stops there.
+    void sky(Vec3 top, Vec3 low, float bottom = -1) {
+        bottom = std::clamp(bottom, -1.f, 1.f);
+        const float k = (bottom + 1) / 2;
+        const Vec3 from = low + (top - low) * k;
+        Mat4 full = Mat4::identity();
+        full.m[0] = 2;
+        full.m[5] = 1 - bottom;
+        full.m[12] = -1;
+        full.m[13] = bottom;
+        full.m[14] = 1;
+        glDepthMask(GL_FALSE);
+        flat_quad(full, {top.x, top.y, top.z, 1}, 3, {from.x, from.y, from.z, 1});
+        glDepthMask(GL_TRUE);
     }
 
     // A unit quad (0..1 in x and y, z 0) placed by `m`.
@@ -386,13 +474,13 @@ struct Renderer::Impl {
             pen += g->xadvance;
         }
         if (verts.empty()) return;
-        glUseProgram(flat);
-        glUniformMatrix4fv(u(flat, "u_mvp"), 1, GL_FALSE, proj.m.data());
-        glUniform4f(u(flat, "u_color"), c.r, c.g, c.b, c.a);
-        glUniform1i(u(flat, "u_mode"), 1);
+        const Flat& f = flat[1];
+        glUseProgram(f.program);
+        glUniformMatrix4fv(f.mvp, 1, GL_FALSE, proj.m.data());
+        glUniform4f(f.color, c.r, c.g, c.b, c.a);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, font_tex);
-        glUniform1i(u(flat, "u_tex"), 0);
+        glUniform1i(f.tex, 0);
         glBindVertexArray(text_vao);
         glBindBuffer(GL_ARRAY_BUFFER, text_vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
@@ -425,9 +513,18 @@ struct Renderer::Impl {
 Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& errors) : impl_(std::make_unique<Impl>()) {
     impl_->models = ModelLibrary::load(settings.models_dir, errors);
     impl_->world = link(world_vs, world_fs, errors);
-    impl_->flat = link(flat_vs, flat_fs, errors);
+    for (size_t mode = 0; mode < impl_->flat.size(); ++mode) {
+        const std::string fs = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n" + flat_fs;
+        Impl::Flat& f = impl_->flat[mode];
+        f.program = link(flat_vs, fs.c_str(), errors);
+        f.mvp = impl_->u(f.program, "u_mvp");
+        f.color = impl_->u(f.program, "u_color");
+        f.color2 = impl_->u(f.program, "u_color2");
+        f.tex = impl_->u(f.program, "u_tex");
+    }
     impl_->make_quads();
     impl_->load_font(settings.font_file, errors);
+    impl_->animations = Animations(ControllerLibrary::load(settings.models_dir.parent_path() / "animations", errors));  // -- renderui
 }
 
 Renderer::~Renderer() {
@@ -441,7 +538,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &impl_->text_vao);
     if (impl_->font_tex) glDeleteTextures(1, &impl_->font_tex);
     glDeleteProgram(impl_->world);
-    glDeleteProgram(impl_->flat);
+    for (const Impl::Flat& f : impl_->flat) glDeleteProgram(f.program);
 }
 
 const ModelLibrary& Renderer::models() const { return impl_->models; }
@@ -473,6 +570,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     const bool night = is_night(engine);
     const float t = static_cast<float>(engine.real_time());
+    r.animations.update(engine, engine.real_time());  // -- renderui
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
@@ -503,25 +601,12 @@ void Renderer::draw(Engine& engine, int width, int height) {
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     const Mat4 vp = view_projection(eye, cam_rot, 60, aspect, 0.3f, 400);
 
-    // Sky: a gradient behind everything, drawn without depth.
-    glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
-    {
-        Mat4 full = Mat4::identity();
-        full.m[0] = 2;
-        full.m[5] = 2;
-        full.m[12] = -1;
-        full.m[13] = -1;
-        r.flat_quad(full, {sky_top.x, sky_top.y, sky_top.z, 1}, 3, {sky_low.x, sky_low.y, sky_low.z, 1});
-    }
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-
-    if (world) draw_world(engine, vp.m.data(), eye, night, sky_low, t);
+    if (world) draw_world(engine, vp.m.data(), eye, night, sky_top, sky_low, t);
+    else r.sky(sky_top, sky_low);
     draw_interface(engine, width, height, t);
 }
 
-void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool night, Vec3 sky_low, float t) {
+void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool night, Vec3 sky_top, Vec3 sky_low, float t) {
     Impl& r = *impl_;
     Mat4 vp;
     std::copy(vp_m, vp_m + 16, vp.m.begin());
@@ -540,9 +625,11 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         float dist;
     };
     std::vector<Light> lights;
+    std::vector<const Object*> effects;  // -- renderui
     const bool siren_phase = std::fmod(t * 2.5f, 1.f) < 0.5f;
     engine.for_each_object([&](Object& o) {
         if (!o.model || !o.model->visible || !o.active() || o.destroyed()) return;
+        if (particle_kind(o.model->name) != ParticleKind::none) return effects.push_back(&o);  // -- renderui
         const GpuMesh* g = r.mesh(o.model->name);
         const MeshData* d = r.models.find(o.model->name);
         if (!g || !d) {
@@ -580,22 +667,6 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     std::sort(lights.begin(), lights.end(), [](const Light& a, const Light& b) { return a.dist < b.dist; });
     if (lights.size() > 8) lights.resize(8);
 
-    // Ground far and wide under the road so the horizon never shows a gap.
-    const Vec3 grass = night ? Vec3{0.05f, 0.09f, 0.05f} : Vec3{0.36f, 0.58f, 0.3f};
-    {
-        Mat4 m = Mat4::identity();
-        const float size = 900;
-        m.m[0] = size;
-        m.m[5] = 0;
-        m.m[6] = size;  // the unit quad's y becomes world z
-        m.m[9] = 1;
-        m.m[10] = 0;
-        m.m[12] = eye.x - size / 2;
-        m.m[13] = -0.12f;
-        m.m[14] = eye.z - size / 2;
-        r.flat_quad(vp * m, {grass.x, grass.y, grass.z, 1}, 0);
-    }
-
     glUseProgram(r.world);
     glUniformMatrix4fv(r.u(r.world, "u_view_proj"), 1, GL_FALSE, vp.m.data());
     const Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f} * (1 / Vec3{-0.35f, 0.85f, -0.4f}.length());
@@ -619,12 +690,54 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         glUniform3fv(r.u(r.world, "u_light_pos"), static_cast<GLsizei>(lights.size()), lp.data());
         glUniform3fv(r.u(r.world, "u_light_color"), static_cast<GLsizei>(lights.size()), lc.data());
     }
+    // The stretches of each model the camera can see, nearest first so the depth test
+    // turns away hidden pixels before they are shaded.
+    const Frustum frustum = Frustum::of(vp);
+    struct Piece {
+        const Draw* draw;
+        const MeshChunk* chunk;
+        float dist2;
+    };
+    std::vector<Piece> pieces;
+    for (const Draw& d : draws)
+        for (const MeshChunk& c : d.data->chunks) {
+            Vec3 lo, hi;
+            world_bounds(d.model, c.min, c.max, lo, hi);
+            if (!frustum.sees(lo, hi)) continue;
+            const Vec3 near{std::clamp(eye.x, lo.x, hi.x), std::clamp(eye.y, lo.y, hi.y), std::clamp(eye.z, lo.z, hi.z)};
+            const Vec3 to = near - eye;
+            pieces.push_back({&d, &c, to.x * to.x + to.y * to.y + to.z * to.z});
+        }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.dist2 < b.dist2; });
     const GLint u_model = r.u(r.world, "u_model");
-    for (const Draw& d : draws) {
-        glUniformMatrix4fv(u_model, 1, GL_FALSE, d.model.m.data());
-        glBindVertexArray(d.gpu->vao);
-        glDrawArrays(GL_TRIANGLES, 0, d.gpu->count);
+    const Draw* placed = nullptr;
+    for (const Piece& p : pieces) {
+        if (p.draw != placed) {
+            glUniformMatrix4fv(u_model, 1, GL_FALSE, p.draw->model.m.data());
+            glBindVertexArray(p.draw->gpu->vao);
+            placed = p.draw;
+        }
+        glDrawArrays(GL_TRIANGLES, p.chunk->first, p.chunk->count);
     }
+
+    // Ground far and wide under the road so the horizon never shows a gap; drawn after
+    // the models so only the grass that shows is shaded.
+    const Vec3 grass = night ? Vec3{0.05f, 0.09f, 0.05f} : Vec3{0.36f, 0.58f, 0.3f};
+    {
+        Mat4 m = Mat4::identity();
+        const float size = 900;
+        m.m[0] = size;
+        m.m[5] = 0;
+        m.m[6] = size;  // the unit quad's y becomes world z
+        m.m[9] = 1;
+        m.m[10] = 0;
+        m.m[12] = eye.x - size / 2;
+        m.m[13] = ground_height;
+        m.m[14] = eye.z - size / 2;
+        r.flat_quad(vp * m, {grass.x, grass.y, grass.z, 1}, 0);
+    }
+    // The sky last of the solid things, only where nothing else is.
+    r.sky(sky_top, sky_low, sky_bottom(vp, eye.y - ground_height));
 
     // Blob shadows and world-space text, blended over the world.
     glEnable(GL_BLEND);
@@ -659,6 +772,34 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const Vec3 c = o.text->color;
         r.text(vp * m, o.text->text, -w / 2, -o.text->size * 0.35f, o.text->size, {c.x, c.y, c.z, 1});
     });
+    // -- renderui: effects as animated particles, soft blobs turned to the camera; hot ones add light.
+    for (const Object* e : effects) {
+        const Vec3 origin = e->position();
+        const Quat rot = e->rotation();
+        const float k = e->lossy_scale().x;
+        const ParticleKind kind = particle_kind(e->model->name);
+        const auto seed = static_cast<uint32_t>(e->ref().index() * 7919u + e->ref().generation());
+        for (const Particle& p : particles(kind, r.animations.age(*e, engine.real_time()), seed)) {
+            if (p.alpha <= 0) continue;
+            const Vec3 at = origin + rot.rotate(p.offset * k);
+            Vec3 to_eye = eye - at;
+            const float d = std::max(0.001f, to_eye.length());
+            to_eye = to_eye * (1 / d);
+            Vec3 right{to_eye.z, 0, -to_eye.x};
+            const float rl = std::max(0.001f, right.length());
+            right = right * (1 / rl);
+            const Vec3 up{0, 1, 0};
+            // Rain is a thin streak, the rest round blobs.
+            const float w = p.size * k, h = kind == ParticleKind::rain ? 0.9f * k : p.size * k;
+            Mat4 m = Mat4::identity();
+            m.m[0] = right.x * w; m.m[1] = right.y * w; m.m[2] = right.z * w;
+            m.m[4] = up.x * h; m.m[5] = up.y * h; m.m[6] = up.z * h;
+            m.m[12] = at.x - right.x * w / 2; m.m[13] = at.y - h / 2; m.m[14] = at.z - right.z * w / 2;
+            glBlendFunc(GL_SRC_ALPHA, p.glow > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            r.flat_quad(vp * m, {p.color.x, p.color.y, p.color.z, p.alpha}, kind == ParticleKind::rain ? 0 : 2);
+        }
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -687,27 +828,24 @@ void Renderer::draw_interface(Engine& engine, int width, int height, float t) {
             Colour4 fill{}, rim{};
             int mode = 0;
             picture_colours(o, pressed, fill, rim, mode);
+            if (item.rect.w >= reference_width && item.rect.h >= reference_height) mode = 0;  // -- renderui: a backdrop has no rim
             r.rect(ui, item.rect, fill, mode, rim);
         }
         if (o.text && !o.text->world_space && !o.text->text.empty()) {
             float size = o.text->size * std::max(0.f, o.local_scale.y);
             Vec3 c = o.text->color;
-            // The clock's warning pulses red; other animators' looks are still to come.
-            if (o.animator) {
-                auto it = o.animator->parameters.find("time_warning");
-                if (it != o.animator->parameters.end() && it->second) {
-                    c = {1, 0.2f, 0.15f};
-                    size *= 1 + 0.08f * std::sin(t * 8);
-                }
-            }
+            const Pose pose = r.animations.pose(o);  // -- renderui: the animator's clips
+            size *= pose.scale;
+            c = scale_each(c, pose.color);
+            (void)t;
             float fx, fy;
             anchor_point(o.text->anchor, fx, fy);
             if (o.picture || o.button) fx = 0.5f;  // a caption sits in the middle of its button or tile
             const float w = r.text_width(o.text->text, size);
             const float x = item.rect.x + (item.rect.w - w) * fx;
             const float baseline = item.rect.y + item.rect.h / 2 - size * 0.36f;
-            r.text(ui, o.text->text, x + size * 0.04f, baseline - size * 0.04f, size, {0, 0, 0, 0.6f});
-            r.text(ui, o.text->text, x, baseline, size, {c.x, c.y, c.z, 1});
+            r.text(ui, o.text->text, x + size * 0.04f + pose.offset_x, baseline - size * 0.04f + pose.offset_y, size, {0, 0, 0, 0.6f * pose.alpha});
+            r.text(ui, o.text->text, x + pose.offset_x, baseline + pose.offset_y, size, {c.x, c.y, c.z, pose.alpha});
         }
     }
     glDisable(GL_BLEND);

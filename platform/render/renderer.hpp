@@ -40,7 +40,7 @@ public:
     const ModelLibrary& models() const;
 
 private:
-    void draw_world(Engine& engine, const float* view_projection, Vec3 eye, bool night, Vec3 sky_low, float t);
+    void draw_world(Engine& engine, const float* view_projection, Vec3 eye, bool night, Vec3 sky_top, Vec3 sky_low, float t);
     void draw_interface(Engine& engine, int width, int height, float t);
     struct Impl;
     std::unique_ptr<Impl> impl_;

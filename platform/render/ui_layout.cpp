@@ -48,6 +48,9 @@ Vec3 default_offset(const Object& o) {
 // Edge-anchored elements keep this much space from the edge so a label at a corner stays readable.
 constexpr float edge_margin = 16;
 
+// The smallest button a thumb hits reliably on a phone, in reference pixels.
+constexpr float thumb = 96;
+
 }  // namespace
 
 Rect natural_size(const Object& o) {
@@ -63,8 +66,9 @@ Rect natural_size(const Object& o) {
         const float text_w = 0.6f * o.text->size * static_cast<float>(glyph_count(o.text->text));
         if ((o.button || o.picture) && glyph_count(o.text->text) > 2) {
             // A worded button is as wide as its words with room round them; icon buttons stay square.
+            // Never less than a thumb (96 px) either way, however small the words.
             r.w = std::max(160.f, text_w + 48);
-            r.h = 1.2f * o.text->size + 28;
+            r.h = std::max(thumb, 1.2f * o.text->size + 28);
         } else {
             r.w = std::max(r.w, text_w);
             r.h = std::max(r.h, 1.2f * o.text->size);
@@ -106,7 +110,12 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             return;
         }
         Rect r = natural_size(o);
-        if (parent && !o.text && o.picture && !o.button && o.local_position == Vec3{}) {
+        if (!parent && !o.text && o.picture && !o.button && !o.children().empty() && o.local_position == Vec3{} &&
+            o.local_scale == Vec3{1, 1, 1} && o.picture->image.find("lifebar") == std::string::npos) {
+            // A screen's backdrop holding the screen's elements: they are laid out on the whole
+            // frame, not in a tile at the centre.
+            r = screen;
+        } else if (parent && !o.text && o.picture && !o.button && o.local_position == Vec3{}) {
             // A bare picture inside another element fills it (bar fills, icons on tiles).
             r = outer;
         } else {
@@ -143,9 +152,25 @@ void Viewport::to_reference(float wx, float wy, int window_h, float& rx, float& 
     ry = (up - offset_y) / scale;
 }
 
+bool covers_below(const UiItem& item) {
+    const Object& o = *item.object;
+    if (!o.picture || o.button || !o.parent()) return false;
+    for (const Object* p = o.parent(); p; p = p->parent())
+        if (p->button) return false;  // an icon on a tile is part of the tile's button
+    return true;
+}
+
 Object* button_at(const std::vector<UiItem>& items, float rx, float ry) {
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (it->object->button && it->object->button->interactable && it->rect.contains(rx, ry)) return it->object;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->rect.contains(rx, ry)) continue;
+        if (it->object->button) {
+            if (it->object->button->interactable) return it->object;
+            continue;
+        }
+        // A panel drawn over the screen (a notice, a pause panel) takes the touch: the buttons
+        // hidden under it must not be pressed through it.
+        if (covers_below(*it)) return nullptr;
+    }
     return nullptr;
 }
 

@@ -46,7 +46,12 @@ struct Viewport {
     void to_reference(float wx, float wy, int window_h, float& rx, float& ry) const;
 };
 
-// The topmost interactable button under a reference-frame point, or null.
+// Whether an element is a panel that hides what lies under it from the pointer:
+// a picture inside the interface that is no button and not part of one.
+bool covers_below(const UiItem& item);
+
+// The topmost interactable button under a reference-frame point, or null; a panel
+// drawn over it takes the point instead.
 Object* button_at(const std::vector<UiItem>& items, float rx, float ry);
 
 }  // namespace pursuit::render

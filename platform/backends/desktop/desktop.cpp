@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -11,8 +12,10 @@
 
 #include "platform/assets/assets.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/backends/desktop/desktop_input.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/offscreen.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/render/ui_input.hpp"
 #include "platform/services/curl_http.hpp"
@@ -26,12 +29,14 @@ namespace pursuit {
 std::string system_language() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
-        if (!v || !*v || std::string(v) == "C" || std::string(v) == "POSIX") continue;
+        if (!v || !*v) continue;
         std::string tag(v);
         tag = tag.substr(0, tag.find_first_of(".@"));
+        // "C.UTF-8" and "POSIX" name no language: the system's default, English.
+        if (tag.empty() || tag == "C" || tag == "POSIX") return "en";
         for (char& c : tag)
             if (c == '_') c = '-';
-        return tag.empty() ? "en" : tag;
+        return tag;
     }
     return "en";
 }
@@ -61,6 +66,8 @@ struct Desktop {
     GLFWwindow* window = nullptr;
     bool fullscreen = false;
     int windowed_x = 100, windowed_y = 100, windowed_w = 1280, windowed_h = 720;
+    FocusPause focus_pause;
+    bool focused = true;
     double last_cursor_x = 0;
     bool have_cursor = false;
 
@@ -90,39 +97,18 @@ struct Desktop {
 
     // Losing the window pauses the mission as the on-screen pause button would.
     void focus_lost() {
+        focused = false;
         buttons.cancel_all(*engine);
-        for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down, Key::X, Key::O})
-            if (input->key_held(k)) input->release(k);
-        input->set_pointer_held(false);
-        const StaticInfo* paused = engine->registry().find_static("Controller.paused");
-        if (paused && paused->write() == Json(true)) return;
-        ObjectRef pause = engine->find("Pause_Button");
-        if (!pause || !pause->button || !pause->button->interactable) return;
-        const std::vector<ButtonBinding> calls = pause->button->click;
-        for (const ButtonBinding& b : calls) engine->call(b.target ? b.target.get() : pause.get(), b.call);
+        focus_pause.focus_lost(*engine, *input);
     }
 };
 
 Desktop& of(GLFWwindow* w) { return *static_cast<Desktop*>(glfwGetWindowUserPointer(w)); }
 
-std::optional<Key> game_key(int key) {
-    switch (key) {
-        case GLFW_KEY_LEFT: return Key::Left;
-        case GLFW_KEY_RIGHT: return Key::Right;
-        case GLFW_KEY_UP: return Key::Up;
-        case GLFW_KEY_DOWN: return Key::Down;
-        case GLFW_KEY_X: return Key::X;
-        case GLFW_KEY_O: return Key::O;
-        case GLFW_KEY_ESCAPE: return Key::Escape;
-        case GLFW_KEY_BACKSPACE: return Key::Escape;  // the phone's Back key
-        default: return std::nullopt;
-    }
-}
-
 void on_key(GLFWwindow* w, int key, int, int action, int) {
     Desktop& d = of(w);
     if (key == GLFW_KEY_F11 && action == GLFW_PRESS) return d.toggle_fullscreen();
-    const auto k = game_key(key);
+    const auto k = desktop_key(key);
     if (!k || action == GLFW_REPEAT) return;
     if (action == GLFW_PRESS) d.input->press(*k);
     if (action == GLFW_RELEASE) d.input->release(*k);
@@ -154,40 +140,40 @@ void on_cursor(GLFWwindow* w, double x, double) {
 }
 
 void on_focus(GLFWwindow* w, int focused) {
-    if (!focused) of(w).focus_lost();
+    if (!focused) return of(w).focus_lost();
+    of(w).focused = true;
 }
 
-// The gamepad: left stick tilts, right trigger accelerates, left trigger brakes, A fires.
-struct Pad {
-    bool accel = false, brake = false, fire = false;
-    bool active = false;
-    void poll(Input& in) {
-        GLFWgamepadstate s;
-        if (!glfwJoystickIsGamepad(GLFW_JOYSTICK_1) || !glfwGetGamepadState(GLFW_JOYSTICK_1, &s)) {
-            if (active) release_all(in);
-            return;
-        }
-        active = true;
-        float x = s.axes[GLFW_GAMEPAD_AXIS_LEFT_X];
-        if (x > -0.15f && x < 0.15f) x = 0;  // sticks rest a little off centre
-        in.set_tilt({x, 0, -1});
-        follow(in, Key::Up, accel, s.axes[GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER] > 0.3f);
-        follow(in, Key::Down, brake, s.axes[GLFW_GAMEPAD_AXIS_LEFT_TRIGGER] > 0.3f);
-        follow(in, Key::X, fire, s.buttons[GLFW_GAMEPAD_BUTTON_A] == GLFW_PRESS);
-    }
-    static void follow(Input& in, Key k, bool& was, bool now) {
-        if (now && !was) in.press(k);
-        if (!now && was) in.release(k);
-        was = now;
-    }
-    void release_all(Input& in) {
-        follow(in, Key::Up, accel, false);
-        follow(in, Key::Down, brake, false);
-        follow(in, Key::X, fire, false);
-        in.set_tilt({0, 0, -1});
-        active = false;
-    }
-};
+// One poll of the first joystick that has a gamepad mapping.
+PadReading read_pad() {
+    PadReading r;
+    GLFWgamepadstate s;
+    if (!glfwJoystickIsGamepad(GLFW_JOYSTICK_1) || !glfwGetGamepadState(GLFW_JOYSTICK_1, &s)) return r;
+    r.connected = true;
+    r.left_x = s.axes[GLFW_GAMEPAD_AXIS_LEFT_X];
+    r.left_trigger = s.axes[GLFW_GAMEPAD_AXIS_LEFT_TRIGGER];
+    r.right_trigger = s.axes[GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER];
+    r.fire = s.buttons[GLFW_GAMEPAD_BUTTON_A] == GLFW_PRESS;
+    r.dpad_left = s.buttons[GLFW_GAMEPAD_BUTTON_DPAD_LEFT] == GLFW_PRESS;
+    r.dpad_right = s.buttons[GLFW_GAMEPAD_BUTTON_DPAD_RIGHT] == GLFW_PRESS;
+    r.back = s.buttons[GLFW_GAMEPAD_BUTTON_BACK] == GLFW_PRESS;
+    return r;
+}
+
+// The window's last drawn frame (the back buffer, before it is shown), rows top to bottom.
+render::Image read_window(int width, int height) {
+    render::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<size_t>(width) * height * 4);
+    std::vector<uint8_t> rows(image.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&rows[static_cast<size_t>(height - 1 - y) * stride], stride, &image.rgba[static_cast<size_t>(y) * stride]);
+    return image;
+}
 
 }  // namespace
 
@@ -265,24 +251,31 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
     glfwSetWindowFocusCallback(window, on_focus);
     if (!options.windowed) d.toggle_fullscreen();
 
-    if (!engine.start()) {
-        std::cerr << "pursuit: could not open the first scene\n";
+    if (!engine.start(options.start_scene)) {
+        std::cerr << "pursuit: could not open the first scene"
+                  << (options.start_scene.empty() ? std::string() : " '" + options.start_scene + "'") << "\n";
         renderer.reset();
         glfwDestroyWindow(window);
         glfwTerminate();
         return 2;
     }
     SoundSourceSync sound_sync;
-    Pad pad;
+    PadMapper pad;
+    int exit_code = 0;
+    long frame = 0;
+    double clock = 0;
     auto last = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(window) && !app.quit_requested()) {
         glfwPollEvents();
-        pad.poll(input);
+        // An unfocused window takes no pad input, as it takes no keys.
+        pad.apply(d.focused ? read_pad() : PadReading{}, input);
         const auto now = std::chrono::steady_clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         if (dt > 0.25) dt = 0.25;  // a dragged or stalled window does not fast-forward the chase
         engine.tick(dt);
+        clock += dt;
+        d.focus_pause.frame_done();
         if (sound) {
             sound_sync.frame(engine, *sound);
             sound->update(static_cast<float>(dt));
@@ -292,13 +285,23 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         renderer->set_pressed(d.buttons.held());
         if (fw > 0 && fh > 0) renderer->draw(engine, fw, fh);
+        ++frame;
+        const bool last_frame =
+            (options.frames > 0 && frame >= options.frames) || (options.seconds > 0 && clock >= options.seconds);
+        if (last_frame && !options.screenshot.empty()) {
+            if (fw <= 0 || fh <= 0 || !render::write_png(options.screenshot.string(), read_window(fw, fh))) {
+                std::cerr << "pursuit: could not write the screenshot '" << options.screenshot.string() << "'\n";
+                exit_code = 3;
+            }
+        }
         glfwSwapBuffers(window);
+        if (last_frame) break;
     }
     if (sound) sound_sync.stop_all(*sound);
     renderer.reset();
     glfwDestroyWindow(window);
     glfwTerminate();
-    return 0;
+    return exit_code;
 }
 
 }  // namespace pursuit

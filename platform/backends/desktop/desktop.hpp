@@ -16,6 +16,10 @@ struct DesktopOptions {
     std::string language;                             // empty: the system's
     bool windowed = false;                            // start windowed instead of fullscreen
     std::filesystem::path assets_dir;
+    std::string start_scene;                          // empty: scene 0 of the build
+    int frames = 0;                                   // quit after this many frames (0: no limit)
+    double seconds = 0;                               // quit once this much game clock has run (0: no limit)
+    std::filesystem::path screenshot;                 // with a limit: the last frame is written here as PNG
 };
 
 // The language tag of the system (LANG / LC_ALL, "en_GB.UTF-8" -> "en-GB"), "en" when unset.

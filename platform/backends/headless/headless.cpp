@@ -22,9 +22,9 @@ HeadlessPlatform::HeadlessPlatform(const Registry& registry, const AssetSet& ass
     services_.store = store_.get();
     services_.ads = &ads_;
     services_.analytics = &analytics_;
-    services_.http = &http_;
+    services_.http = options.http ? options.http : &http_;
     services_.leaderboard = &leaderboard_;
-    services_.opener = &opener_;
+    services_.opener = options.opener ? options.opener : &opener_;
     services_.audio = &audio_;
     services_.app = &app_;
     services_.events = &events_;

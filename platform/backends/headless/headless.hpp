@@ -24,6 +24,10 @@ struct HeadlessOptions {
     std::string language = "en";
     // A store file; none means an in-memory store.
     std::optional<std::filesystem::path> store_path;
+    // Real services a test wires in instead of the recording ones (not owned;
+    // they must outlive the platform). Calls to them are not recorded as events.
+    HttpClient* http = nullptr;
+    AddressOpener* opener = nullptr;
 };
 
 class HeadlessPlatform {

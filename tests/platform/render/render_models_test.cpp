@@ -54,6 +54,51 @@ TEST(RenderModels, PartFramesNestAndBoundsFollow) {
     EXPECT_FLOAT_EQ(m.vertices[0].r, 1);
 }
 
+// Long faces are cut into cells (lighting is worked out at their corners) and long
+// models into stretches the renderer culls; neither may lose or bend a triangle.
+TEST(RenderModels, LongFacesAreCutIntoCellsAndLongModelsIntoStretches) {
+    ModelLibrary lib;
+    std::string error;
+    ASSERT_TRUE(lib.add("road", R"({"parts": [{"name": "Asphalt", "shape": "quad", "size": [20, 1, 370.4]}]})", "road.json", error))
+        << error;
+    ASSERT_TRUE(lib.add("car", R"({"parts": [{"name": "Body", "size": [2, 1, 4.5]}]})", "car.json", error)) << error;
+    const struct {
+        const char* name;
+        size_t cells;  // quads across all faces
+        size_t chunks;
+    } cases[] = {
+        {"road", 5 * 93, 12},  // 20 m over 4 m cells, 370.4 m over 93; 32 m stretches
+        {"car", 2 * 1 + 2 * 2 + 2 * 2, 1},  // the 4.5 m sides in two cells; one stretch
+    };
+    for (const auto& c : cases) {
+        const MeshData& m = *lib.find(c.name);
+        EXPECT_EQ(m.vertices.size(), c.cells * 6) << c.name;
+        ASSERT_EQ(m.chunks.size(), c.chunks) << c.name;
+        // The stretches cover the triangle list in order, each box holding its own vertices.
+        int next = 0;
+        for (const MeshChunk& k : m.chunks) {
+            EXPECT_EQ(k.first, next) << c.name;
+            EXPECT_EQ(k.count % 3, 0) << c.name;
+            next = k.first + k.count;
+            for (int i = k.first; i < next; ++i) {
+                const Vertex& v = m.vertices[static_cast<size_t>(i)];
+                EXPECT_TRUE(v.px >= k.min.x && v.px <= k.max.x && v.pz >= k.min.z && v.pz <= k.max.z) << c.name << " vertex " << i;
+            }
+        }
+        EXPECT_EQ(static_cast<size_t>(next), m.vertices.size()) << c.name;
+    }
+    // Cutting keeps the surface: the road's cells add up to its area and keep its normal.
+    const MeshData& road = *lib.find("road");
+    double area = 0;
+    for (size_t i = 0; i + 2 < road.vertices.size(); i += 3) {
+        const Vertex &a = road.vertices[i], &b = road.vertices[i + 1], &c = road.vertices[i + 2];
+        const Vec3 u{b.px - a.px, b.py - a.py, b.pz - a.pz}, w{c.px - a.px, c.py - a.py, c.pz - a.pz};
+        area += 0.5 * Vec3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x}.length();
+        EXPECT_FLOAT_EQ(a.ny, 1) << "triangle " << i / 3;
+    }
+    EXPECT_NEAR(area, 20 * 370.4, 0.5);
+}
+
 TEST(RenderModels, MalformedModelsSayWhatAndWhere) {
     const struct {
         const char* text;

@@ -1,0 +1,115 @@
+// The campaign as a player meets it from a fresh install: the autopilot taps
+// through the menus, wins the first levels, and each score table pays exactly
+// what its figures add up to, with nothing lost between missions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "app/autopilot.hpp"
+#include "app/campaign.hpp"
+#include "game/register.hpp"
+#include "platform/assets/assets.hpp"
+#include "platform/backends/headless/headless.hpp"
+#include "sim_support.hpp"
+
+using namespace pursuit;
+
+namespace {
+
+// One run of the first three levels on seed 1, shared by the tests below (a
+// campaign takes a few minutes of game time).
+class CampaignRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        game::registry().reset_statics();
+        std::vector<std::string> errors;
+        assets_ = std::make_unique<AssetSet>(AssetSet::load(PURSUIT_GAME_ASSETS_DIR, errors));
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        HeadlessOptions options;
+        options.seed = 1;
+        platform_ = std::make_unique<HeadlessPlatform>(game::registry(), *assets_, options);
+        ASSERT_TRUE(platform_->engine().start());
+        Autopilot pilot(platform_->engine());
+        run_ = std::make_unique<CampaignRun>(run_campaign(*platform_, pilot, {3, 2}));
+    }
+    static void TearDownTestSuite() {
+        run_.reset();
+        platform_.reset();
+        assets_.reset();
+    }
+
+    static inline std::unique_ptr<AssetSet> assets_;
+    static inline std::unique_ptr<HeadlessPlatform> platform_;
+    static inline std::unique_ptr<CampaignRun> run_;
+};
+
+std::string table(const CampaignRun& run) {
+    std::ostringstream out;
+    print_campaign(run, out);
+    return out.str();
+}
+
+}  // namespace
+
+TEST_F(CampaignRunTest, WinsTheFirstThreeLevelsInOrderThroughTheScreens) {
+    const CampaignRun& run = *run_;
+    ASSERT_TRUE(run.finished) << run.stopped << "\n" << table(run);
+    ASSERT_EQ(run.rows.size(), 3u) << "no level needed a retry on this seed\n" << table(run);
+    const char* scenes[] = {"Level_01", "Level_02", "Level_03"};
+    // What the reward screen after each level grants: the items of the level just unlocked.
+    const char* granted[] = {"item_a_03", "item_b_02", "item_c_03"};
+    for (int i = 0; i < 3; ++i) {
+        const CampaignRow& r = run.rows[static_cast<size_t>(i)];
+        SCOPED_TRACE(r.scene);
+        EXPECT_EQ(r.level, i + 1);
+        EXPECT_EQ(r.scene, scenes[i]);
+        EXPECT_EQ(r.kind, "chase");
+        EXPECT_TRUE(r.won) << r.why;
+        EXPECT_EQ(r.why, "suspects stopped");
+        EXPECT_EQ(r.items, std::vector<std::string>{granted[i]});
+        EXPECT_GT(r.game_time, 5.0);
+        EXPECT_LT(r.game_time, 5.0 + 90.0 + 10.0) << "a mission ends with its clock at the latest";
+    }
+}
+
+TEST_F(CampaignRunTest, EachTablePaysItsFiguresIntoMoneyWithNothingLostBetweenMissions) {
+    const CampaignRun& run = *run_;
+    ASSERT_FALSE(run.rows.empty()) << run.stopped;
+    EXPECT_EQ(run.rows.front().money_before, 0) << "a fresh install starts with no money";
+    for (size_t i = 0; i < run.rows.size(); ++i) {
+        const CampaignRow& r = run.rows[i];
+        SCOPED_TRACE(r.scene);
+        // distance + 1000 per stopped suspect + close chases + 400 per minute + 10 per second left.
+        EXPECT_EQ(r.stopped_bonus, 1000.0) << "one suspect stopped";
+        EXPECT_NEAR(r.cash, r.distance + r.stopped_bonus + r.close_chases + r.minutes_left + r.seconds_left, 1e-2);
+        EXPECT_GT(r.minutes_left + r.seconds_left, 0.0) << "a won chase has time left";
+        EXPECT_EQ(r.cash_paid, static_cast<long long>(std::floor(r.cash))) << "the fraction is dropped";
+        EXPECT_EQ(r.money_after, r.money_before + r.cash_paid);
+        if (i > 0) {
+            EXPECT_EQ(r.money_before, run.rows[i - 1].money_after) << "the reward screen pays no money";
+        }
+    }
+    // What was won is on disk: the reward screen saved after the last table.
+    SettingsStore& store = platform_->store();
+    EXPECT_EQ(store.get("level"), 4);
+    EXPECT_EQ(store.get("money"), run.rows.back().money_after);
+    EXPECT_EQ(store.get("item_c_03"), 1);
+}
+
+TEST_F(CampaignRunTest, TablePrintsOneRowPerMission) {
+    const std::string text = table(*run_);
+    for (const char* scene : {"Level_01", "Level_02", "Level_03"}) EXPECT_NE(text.find(scene), std::string::npos) << text;
+    EXPECT_NE(text.find("won (suspects stopped)"), std::string::npos) << text;
+    EXPECT_NE(text.find("campaign finished: 3 missions played"), std::string::npos) << text;
+}
+
+TEST(CampaignOptions, RefusesAStartSceneOrScriptOfItsOwn) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--campaign", "1", "--start", "Level_02"},
+                                                 std::vector<std::string>{"--retries", "1"},
+                                                 std::vector<std::string>{"--campaign", "0"}}) {
+        const pursuit::testing::SimResult r = pursuit::testing::run_sim(args);
+        EXPECT_EQ(r.code, 2) << args[0] << " " << args[1];
+    }
+}

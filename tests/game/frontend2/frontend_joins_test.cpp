@@ -1,0 +1,389 @@
+// Where the front-end screens meet: every handler reached by a button, the walk
+// from a fresh start into a level by clicks alone, the Back key on the garage
+// screens, the price edges of both car choosers, and the promotion panel
+// downloading through the real HTTP client and opening through the real safe
+// opener.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "game/garage/shop.hpp"
+#include "game/register.hpp"
+#include "game/services/menu_services.hpp"
+#include "game/state/controller.hpp"
+#include "game_fixture.hpp"
+#include "platform/core/log.hpp"
+#include "platform/services/curl_http.hpp"
+#include "platform/services/local_services.hpp"
+#include "platform/services/opener.hpp"
+#include "platform/services/picture.hpp"
+#include "sim_support.hpp"
+
+using namespace pursuit;
+using namespace pursuit::testing;
+using namespace std::chrono_literals;
+using game::Controller;
+using game::CrossPromotion;
+
+namespace {
+
+// ---- button bindings, read from the asset files themselves ----
+
+struct Bound {
+    std::string call;
+    std::string where;  // file and object path
+};
+
+void collect(const Json& o, const std::string& file, const std::string& parent, std::vector<Bound>& out) {
+    if (!o.is_object()) return;
+    std::string name = o.value("name", std::string());
+    if (name.empty()) name = o.value("template", std::string("?"));
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (auto b = o.find("button"); b != o.end() && b->is_object())
+        for (const char* when : {"press", "release", "click"})
+            if (auto list = b->find(when); list != b->end() && list->is_array())
+                for (const Json& binding : *list)
+                    out.push_back({binding.value("call", std::string()), file + ": " + path + " (" + when + ")"});
+    for (const char* kids : {"children", "add_children"})
+        if (auto c = o.find(kids); c != o.end() && c->is_array())
+            for (const Json& child : *c) collect(child, file, path, out);
+}
+
+std::vector<Bound> all_bindings() {
+    std::vector<Bound> out;
+    const std::filesystem::path root = PURSUIT_GAME_ASSETS_DIR;
+    for (const char* folder : {"scenes", "templates"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream in(entry.path());
+            const Json data = Json::parse(in, nullptr, false);
+            const std::string file = std::string(folder) + "/" + entry.path().filename().string();
+            if (data.is_discarded()) {
+                ADD_FAILURE() << file << ": not JSON";
+                continue;
+            }
+            if (auto objs = data.find("objects"); objs != data.end() && objs->is_array())
+                for (const Json& o : *objs) collect(o, file, "", out);
+            else
+                collect(data.contains("root") ? data["root"] : data, file, "", out);
+        }
+    }
+    return out;
+}
+
+// The handlers that the front-end screens promise the player a button for.
+const std::vector<std::string> screen_handlers = {
+    "MainMenu.MainMenu_Play", "MainMenu.Config", "Mode_Selection.Mode_01", "Mode_Selection.Mode_02",
+    "Mode_Selection.Mode_03", "Mode_Selection.Mode_04", "Mode_Selection.Back", "Button_Mode_01.Back",
+    "Button_Levels.Button_Click", "Button_Mode_02.Button_Click", "Player_Selection.Back", "Button_Pause.Button",
+    "Pause.Play", "Pause.MainMenu", "Canvas_Ending.MainMenu",
+    "Shop.Right", "Shop.Left", "Shop.Buy", "Shop.Button_Play", "Shop.Back", "Button_Player_Selection.Button_Click",
+    "Config.Control_01", "Config.Control_02", "Config.Control_03", "Config.Music_On", "Config.Music_Off",
+    "Config.Close", "Updates.Button_OK",
+    "Item_A.Button_Press", "Item_B.Button_Press", "Item_C.Button_Press", "Item_D.Button_Press",
+    "Button_Item_A.Button_Press",
+    "Button_FreeCoins.FreeCoins", "CrossPromotion.Open", "CrossPromotion.Close", "Canvas_Like.Like",
+    "Canvas_Like.Close", "Button_Leaderboard.Leaderboard",
+};
+
+// ---- a small HTTP server on loopback ----
+
+// Answers GET requests on 127.0.0.1 from a table of path → raw reply (404 for
+// the rest); stops with the test.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::map<std::string, std::string> replies) : replies_(std::move(replies)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        EXPECT_EQ(::listen(fd_, 16), 0);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::vector<std::string> asked() {
+        std::lock_guard<std::mutex> l(m_);
+        return asked_;
+    }
+
+    static std::string ok(const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+               body;
+    }
+    static std::string status(int code, const std::string& body) {
+        return "HTTP/1.1 " + std::to_string(code) + " Trouble\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string req;
+            char buf[2048];
+            while (req.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                req.append(buf, static_cast<size_t>(n));
+            }
+            const size_t sp = req.find(' ');
+            const std::string path = sp == std::string::npos ? "" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+            {
+                std::lock_guard<std::mutex> l(m_);
+                asked_.push_back(path);
+            }
+            auto it = replies_.find(path);
+            const std::string reply = it != replies_.end() ? it->second : status(404, "not found");
+            size_t sent = 0;
+            while (sent < reply.size()) {
+                ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;  // the client gave up (the size cap)
+                sent += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::map<std::string, std::string> replies_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::vector<std::string> asked_;
+    std::thread thread_;
+};
+
+struct PromoBase {
+    explicit PromoBase(std::string base) {
+        ServiceSettings s;
+        s.promotion_base = std::move(base);
+        set_service_settings(s);
+    }
+    ~PromoBase() { reload_service_settings(); }
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(FrontEndButtons, EveryScreenHandlerHasAButtonAndEveryBindingExists) {
+    const std::vector<Bound> bound = all_bindings();
+    ASSERT_FALSE(bound.empty());
+    const Registry& reg = game::registry();
+    std::set<std::string> calls;
+    for (const Bound& b : bound) {
+        calls.insert(b.call);
+        const size_t dot = b.call.find('.');
+        if (dot == std::string::npos) {
+            ADD_FAILURE() << b.where << ": binding '" << b.call << "' is not Class.Operation";
+            continue;
+        }
+        const ClassInfo* cls = reg.find(b.call.substr(0, dot));
+        if (!cls) {
+            ADD_FAILURE() << b.where << ": binding '" << b.call << "' names no registered class";
+            continue;
+        }
+        EXPECT_NE(cls->handler(intern(b.call.substr(dot + 1))), nullptr)
+            << b.where << ": class " << cls->name << " has no operation '" << b.call.substr(dot + 1) << "'";
+    }
+    for (const std::string& h : screen_handlers) EXPECT_TRUE(calls.count(h)) << h << " is bound to no button";
+}
+
+// A new player's first road into a level, by clicks alone: menu Play, garage
+// Play, the first level button, the loading screen and its one interstitial.
+TEST(FrontEndSim, FreshStartClicksThroughGarageAndLevelsIntoTheFirstLevel) {
+    const SimResult r = run_sim({"--run", "7", "--store-memory"},
+                                "3.5 click Canvas/Button_Play\n"
+                                "4 click Canvas/Button_Play\n"
+                                "4.5 click Canvas/Levels_Mode_01/1/Button\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> scenes;
+    std::vector<double> at;
+    for (const auto& e : r.events("scene", "load")) {
+        scenes.push_back(e["args"][0]);
+        at.push_back(e["time"]);
+    }
+    const std::vector<std::string> expected = {"Start", "MainMenu", "Shop", "Levels", "Loading", "Level_01"};
+    ASSERT_EQ(scenes, expected);
+    EXPECT_NEAR(at[5] - at[4], 1.0, 0.05) << "the loading screen waits one second";
+    int interstitials = 0;
+    for (const auto& e : r.events("ads", "show")) interstitials += e["args"].empty();
+    EXPECT_EQ(interstitials, 1);
+    EXPECT_EQ(r.stat("Controller.player"), 1);
+    EXPECT_TRUE(r.logged("Data Posted")) << "garage Play saves";
+    for (const auto& line : r.dump["log"]) EXPECT_EQ(line.get<std::string>().rfind("ERROR", 0), std::string::npos) << line;
+}
+
+// Each garage screen has one Back-key listener, so a press has one meaning.
+TEST(FrontEndSim, BackKeyOnTheGarageScreens) {
+    struct Case {
+        const char* scene;
+        const char* ends_in;
+    };
+    for (const Case& c : {Case{"Shop", "MainMenu"}, Case{"Shop_Mode_01", "Shop"}, Case{"Shop_Mode_02", "Shop"}}) {
+        const std::string script = std::string("3.5 load ") + c.scene + "\n4 key down Escape\n4.1 key up Escape\n";
+        const SimResult r = run_sim({"--run", "4.5", "--store-memory"}, script);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.dump["scene"], c.ends_in) << c.scene;
+        EXPECT_TRUE(r.events("app", "quit").empty()) << c.scene;
+    }
+}
+
+// Car 4 is dear on the turntable and cheap in the grid; both need strictly more
+// money than the price, and both are on the garage screen.
+TEST(FrontEndGarage, CarFourAtEachChoosersPriceEdge) {
+    struct Case {
+        bool grid;
+        int32_t money;
+        bool bought;
+        int32_t left;
+    };
+    for (const Case& c : {Case{false, 125000, false, 125000}, Case{false, 125001, true, 1},
+                          Case{true, 52000, false, 52000}, Case{true, 52001, true, 1}}) {
+        GameFixture g;
+        ASSERT_TRUE(g.start("Shop"));
+        g.frames(2);
+        Controller::money = c.money;
+        if (c.grid) {
+            ObjectRef button = g.engine().find_path("Canvas/Shop_Grid/Grid_Car_04/Button");
+            ASSERT_TRUE(button);
+            g.frames(1);
+            EXPECT_TRUE(g.engine().call(button.get(), "Button_Player_Selection.Button_Click"));
+        } else {
+            for (int i = 0; i < 3; ++i) g.engine().call(g.find("Shop"), "Shop.Right");
+            g.frames(2);
+            ASSERT_EQ(Controller::player, 4);
+            EXPECT_TRUE(g.engine().call(g.find("Shop"), "Shop.Buy"));
+        }
+        g.frames(2);
+        EXPECT_EQ(Controller::player_04, c.bought ? 1 : 0) << (c.grid ? "grid " : "garage ") << c.money;
+        EXPECT_EQ(Controller::money, c.left) << (c.grid ? "grid " : "garage ") << c.money;
+        if (c.grid) {
+            EXPECT_EQ(Controller::player, 1) << "a grid purchase does not select the car";
+        }
+    }
+}
+
+// The promotion panel on the real curl client against our own server: a good
+// pair, a failing link and an oversized picture, then a link whose scheme the
+// real opener refuses, so no program is ever started for it.
+TEST(FrontEndPromotion, RealDownloadsFailuresAndARefusedLink) {
+    static const char png_bytes[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06"
+        "\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x00\x05\x00"
+        "\x01\xff\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    const std::string png(png_bytes, sizeof png_bytes - 1);
+    LoopbackServer server({
+        {"/promo/image_01.jpg", LoopbackServer::ok(png)},
+        {"/promo/link_01.txt", LoopbackServer::ok("https://example.org/chase-two")},
+        {"/promo/link_02.txt", LoopbackServer::status(500, "")},
+        {"/promo/image_02.jpg", LoopbackServer::ok(std::string(64 * 1024, 'x'))},
+        {"/promo/link_03.txt", LoopbackServer::ok("file:///etc/passwd")},
+    });
+    PromoBase base(server.url("/promo/"));
+
+    Log services_log;
+    HttpLimits limits;
+    limits.max_bytes = 16 * 1024;  // the 64 KiB picture is over it
+    auto http = make_curl_http(services_log, limits);
+    std::vector<std::vector<std::string>> launched;
+    SystemOpener opener(services_log, [&](const std::vector<std::string>& argv, std::string&) {
+        launched.push_back(argv);
+        return true;
+    });
+    HeadlessOptions options;
+    options.http = http.get();
+    options.opener = &opener;
+    GameFixture g({{"Promo", Json{{"objects", Json::array({Json{{"template", "Promo_Panel"}}})}}}}, options);
+    ASSERT_TRUE(g.start("Promo"));
+    Object* image = g.engine().find_path("CrossPromotion/Image").get();
+    ASSERT_NE(image, nullptr);
+
+    // Frames until `done`, letting the server answer between them; bounded in wall time.
+    auto frames_until = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            g.frames(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    const std::string first_picture = "download:" + server.url("/promo/image_01.jpg");
+    ASSERT_TRUE(frames_until([&] { return image->picture && image->picture->image == first_picture; }));
+    ASSERT_TRUE(frames_until([&] { return CrossPromotion::link == "https://example.org/chase-two"; }));
+    ASSERT_NE(downloaded_picture(first_picture), nullptr);
+    EXPECT_EQ(downloaded_picture(first_picture)->width, 1);
+
+    ASSERT_TRUE(g.engine().call(g.find("CrossPromotion"), "CrossPromotion.Open"));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "https://example.org/chase-two"}));
+
+    // Index 2: the link fails with a 500 and the picture is over the cap.
+    ASSERT_TRUE(frames_until([&] { return g.logged(server.url("/promo/link_02.txt") + ": HTTP 500"); }));
+    ASSERT_TRUE(frames_until([&] { return contains(g.engine().log().lines(), "larger than"); }));
+    EXPECT_EQ(CrossPromotion::link, "") << "a failed link download still replaces the link";
+    EXPECT_EQ(image->picture->image, first_picture) << "the old picture stays";
+    ASSERT_TRUE(g.engine().call(g.find("CrossPromotion"), "CrossPromotion.Open"));
+    EXPECT_EQ(launched.size(), 1u) << "no link: nothing opened";
+
+    // Index 3: a downloaded link with a scheme we never open.
+    ASSERT_TRUE(frames_until([&] { return CrossPromotion::link == "file:///etc/passwd"; }));
+    ASSERT_TRUE(g.engine().call(g.find("CrossPromotion"), "CrossPromotion.Open"));
+    EXPECT_EQ(launched.size(), 1u) << "the refused link reached no program";
+    EXPECT_TRUE(contains(services_log.lines(), "not opening \"file:///etc/passwd\": only http and https"));
+    const auto asked = server.asked();
+    EXPECT_GE(std::count(asked.begin(), asked.end(), "/promo/image_03.jpg"), 1);
+}
+
+// The service settings from the simulator's command line reach the services,
+// and last only for that run.
+TEST(FrontEndSim, ServiceSettingOptionsReachTheServicesForThatRunOnly) {
+    PromoBase none("");
+    const SimResult r = run_sim({"--run", "3.5", "--store-memory", "--ads-game-id", "g-42", "--ads-test-mode", "false",
+                                 "--promo-base", "http://127.0.0.1:9/promo"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto init = r.events("ads", "initialize");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0]["args"], Json::array({"g-42", false}));
+    std::vector<std::string> asked;
+    for (const auto& e : r.events("http", "get")) asked.push_back(e["args"][0]);
+    ASSERT_GE(asked.size(), 2u) << "the main menu's promotion panel downloads from the given base";
+    EXPECT_EQ(asked[0], "http://127.0.0.1:9/promo/image_01.jpg");
+    EXPECT_EQ(asked[1], "http://127.0.0.1:9/promo/link_01.txt");
+    EXPECT_EQ(service_settings().promotion_base, "");
+    EXPECT_FALSE(service_settings().ads_game_id_set);
+
+    const SimResult bad = run_sim({"--run", "0", "--ads-test-mode", "maybe"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--ads-test-mode"), std::string::npos) << bad.err;
+}

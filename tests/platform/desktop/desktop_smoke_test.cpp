@@ -1,0 +1,84 @@
+// The real desktop program in a virtual X display: it opens its window, runs the
+// start scene into the main menu, draws, and quits cleanly. Machines without
+// xvfb-run skip this; a missing display is never a failure.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have_xvfb_run() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+TEST(DesktopSmoke, OpensAWindowDrawsTheMenuAndQuits) {
+    if (!have_xvfb_run()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    const fs::path dir = fs::temp_directory_path() / ("pursuit_desktop_smoke_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path store = dir / "store.db", shot = dir / "frame.png", log = dir / "out.log";
+
+    // The start scene holds for three seconds before the main menu, whatever the
+    // frame rate. No sound card here, so OpenAL's null device.
+    std::ostringstream cmd;
+    cmd << "ALSOFT_DRIVERS=null LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' '" << PURSUIT_DESKTOP_PROGRAM
+        << "' --windowed --language en --store '" << store.string() << "' --seconds 4 --screenshot '"
+        << shot.string() << "' >'" << log.string() << "' 2>&1";
+    const int status = std::system(cmd.str().c_str());
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.find("ERROR:"), std::string::npos) << line;
+    EXPECT_NE(output.find("Data Loaded LOCAL"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(store)) << "the settings store file was not made";
+
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(shot.string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr) << "no screenshot: " << output;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    // The main menu, not a cleared window or the start scene's bare sky (whose
+    // rows are each one colour): many rows cross buttons and labels.
+    int busy_rows = 0;
+    for (int y = 0; y < h; ++y) {
+        int lo = 255, hi = 0;
+        for (int x = 0; x < w; ++x) {
+            const stbi_uc* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+            const int v = (p[0] + p[1] + p[2]) / 3;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        if (hi - lo > 60) ++busy_rows;
+    }
+    stbi_image_free(px);
+    EXPECT_GT(busy_rows, 100) << "nothing but background in " << shot.string();
+    fs::remove_all(dir);
+}
+
+TEST(DesktopSmoke, NoDisplayIsAClearFailure) {
+    // Without any display the program must say so and fail, not crash or hang.
+    std::ostringstream cmd;
+    cmd << "env -u DISPLAY -u WAYLAND_DISPLAY '" << PURSUIT_DESKTOP_PROGRAM << "' --windowed --frames 1 2>&1";
+    FILE* p = popen(cmd.str().c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buf[512];
+    while (size_t got = fread(buf, 1, sizeof buf, p)) output.append(buf, got);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("no display"), std::string::npos) << output;
+}
+
+}  // namespace

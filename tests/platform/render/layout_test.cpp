@@ -1,0 +1,151 @@
+// Every screen of the game laid out for thumbs: run each scene a moment, then
+// check the interface rectangles the renderer and the pointer both use.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/render/ui_layout.hpp"
+#ifndef PURSUIT_GAME_ASSETS_DIR
+#define PURSUIT_GAME_ASSETS_DIR PURSUIT_TEST_ASSETS_DIR
+#endif
+#include "tests/game/game_fixture.hpp"
+
+namespace pursuit::testing {
+namespace {
+
+using render::Rect;
+using render::UiItem;
+
+bool overlap(const Rect& a, const Rect& b) {
+    // Touching edges are fine; a shared strip of a pixel or more is not.
+    return a.x + a.w > b.x + 1 && b.x + b.w > a.x + 1 && a.y + a.h > b.y + 1 && b.y + b.h > a.y + 1;
+}
+
+bool inside_frame(const Rect& r) {
+    return r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= render::reference_width + 0.5f && r.y + r.h <= render::reference_height + 0.5f;
+}
+
+bool related(const Object* a, const Object* b) {
+    for (const Object* p = a; p; p = p->parent())
+        if (p == b) return true;
+    for (const Object* p = b; p; p = p->parent())
+        if (p == a) return true;
+    return false;
+}
+
+std::string describe(const UiItem& i) {
+    std::ostringstream s;
+    s << i.object->path() << " at (" << i.rect.x << ", " << i.rect.y << ") " << i.rect.w << "x" << i.rect.h;
+    return s.str();
+}
+
+bool interactive(const UiItem& i) { return i.object->button && i.object->button->interactable; }
+bool label(const UiItem& i) { return i.object->text && !i.object->text->text.empty(); }
+
+// What a screen shows is checked as it stands after a short while, so counters and
+// labels the behaviours fill in on their first frames are in place. A screen may be
+// reached by pressing buttons first (a tab, a notice's OK) or be a panel the game
+// spawns over its scene.
+struct Press {
+    const char* path;
+    const char* operation;
+};
+
+struct Screen {
+    const char* name;
+    const char* scene;
+    double seconds;
+    std::vector<Press> presses = {};
+    const char* spawn = nullptr;
+};
+
+// A scene with nothing in it, for panels that are checked on their own.
+Json empty_scene() { return Json{{"objects", Json::array()}}; }
+
+class ScreenLayout : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
+    const Screen& screen = GetParam();
+    GameFixture game({{"Empty", empty_scene()}});
+    ASSERT_TRUE(game.start(screen.scene));
+    game.run(screen.seconds);
+    for (const Press& p : screen.presses) {
+        ObjectRef button = game.engine().find_path(p.path);
+        ASSERT_TRUE(button) << "no button " << p.path;
+        ASSERT_TRUE(game.engine().call(button.get(), p.operation)) << p.path << " " << p.operation;
+        game.run(0.5);
+    }
+    if (screen.spawn) {
+        ASSERT_TRUE(game.engine().spawn(TemplateRef{screen.spawn})) << "no template " << screen.spawn;
+        game.run(0.5);
+    }
+    std::vector<UiItem> all = render::layout_ui(game.engine());
+    // What a panel drawn later covers whole (the menu under a notice) is out of reach and out of sight.
+    std::vector<UiItem> items;
+    for (size_t i = 0; i < all.size(); ++i) {
+        bool hidden = false;
+        for (size_t j = i + 1; j < all.size() && !hidden; ++j) {
+            const Rect& p = all[j].rect;
+            const Rect& r = all[i].rect;
+            hidden = render::covers_below(all[j]) && !related(all[i].object, all[j].object) && r.x >= p.x && r.y >= p.y &&
+                     r.x + r.w <= p.x + p.w && r.y + r.h <= p.y + p.h;
+        }
+        if (!hidden) items.push_back(all[i]);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        const UiItem& a = items[i];
+        if (label(a) || interactive(a)) {
+            EXPECT_TRUE(inside_frame(a.rect)) << "outside the frame: " << describe(a);
+        }
+        if (!interactive(a)) continue;
+        EXPECT_GE(a.rect.w, 96) << "too narrow for a thumb: " << describe(a);
+        EXPECT_GE(a.rect.h, 96) << "too low for a thumb: " << describe(a);
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            const UiItem& b = items[j];
+            if ((interactive(b) || label(b)) && !related(a.object, b.object) && overlap(a.rect, b.rect))
+                ADD_FAILURE() << "overlap: " << describe(a) << " and " << describe(b);
+        }
+    }
+    // Labels of the same layer must not write over each other either.
+    for (size_t i = 0; i < items.size(); ++i)
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            const UiItem& a = items[i];
+            const UiItem& b = items[j];
+            if (label(a) && label(b) && !a.object->button && !b.object->button && !related(a.object, b.object) &&
+                overlap(a.rect, b.rect))
+                ADD_FAILURE() << "labels overlap: " << describe(a) << " and " << describe(b);
+        }
+    if (HasFailure()) {
+        std::ostringstream all_items;
+        for (const UiItem& i : all) all_items << "  " << describe(i) << "\n";
+        ADD_FAILURE() << "the whole screen:\n" << all_items.str();
+    }
+}
+
+const Press dismiss_notice{"Canvas/Notice/Button_OK", "Updates.Button_OK"};
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEndAndHud, ScreenLayout,
+    ::testing::Values(
+        Screen{"MainMenu", "MainMenu", 0.5}, Screen{"MainMenuWithoutNotice", "MainMenu", 0.5, {dismiss_notice}},
+        Screen{"Shop", "Shop", 0.5}, Screen{"Shop_Mode_01", "Shop_Mode_01", 0.5},
+        Screen{"Shop_Mode_01_Guns", "Shop_Mode_01", 0.5,
+               {{"Canvas/Shop_Item_Panels/Button_Item_B", "Button_Item_A.Button_Press"}}},
+        Screen{"Shop_Mode_01_Bumpers", "Shop_Mode_01", 0.5,
+               {{"Canvas/Shop_Item_Panels/Button_Item_C", "Button_Item_A.Button_Press"}}},
+        Screen{"Shop_Mode_01_Height", "Shop_Mode_01", 0.5,
+               {{"Canvas/Shop_Item_Panels/Button_Item_D", "Button_Item_A.Button_Press"}}},
+        Screen{"Shop_Mode_02", "Shop_Mode_02", 0.5}, Screen{"Levels", "Levels", 0.5},
+        Screen{"Loading", "Loading", 0.2}, Screen{"Loading_MainMenu", "Loading_MainMenu", 0.2},
+        Screen{"Reward", "Reward", 0.5}, Screen{"Ending", "Ending", 0.5}, Screen{"Level_01", "Level_01", 4},
+        Screen{"RaceHud", "Level_012", 4}, Screen{"Pause_Panel", "Level_01", 4, {}, "Pause_Panel"},
+        Screen{"Config_Panel", "Empty", 0.1, {}, "Config_Panel"},
+        Screen{"Leaderboard_Panel", "Empty", 0.1, {}, "Leaderboard_Panel"},
+        Screen{"Continue_Offer", "Level_01", 4, {}, "Continue_Offer"},
+        Screen{"Advert_Card", "Empty", 0.1, {}, "Advert_Card"}, Screen{"Like_Canvas", "Empty", 0.1, {}, "Like_Canvas"},
+        Screen{"Scoretable_Won", "Level_01", 4, {}, "Scoretable_Won"},
+        Screen{"Scoretable_Lost", "Level_01", 4, {}, "Scoretable_Lost"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pursuit::testing
