@@ -179,6 +179,8 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
             if (++won_levels >= o.levels) winding_up = true;
         } else if (attempts_of_level > o.retries) {
             run.stopped = row.scene + " lost " + std::to_string(attempts_of_level) + " times";
+            // The table saves a moment after it appears; let that happen, untouched.
+            for (int i = 0; i < p.fps(); ++i) p.frame();
             return run;
         }
     }

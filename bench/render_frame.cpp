@@ -10,6 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include "game/register.hpp"
 #include "game/state/controller.hpp"
@@ -52,6 +56,31 @@ std::string heavy_level(AssetSet& assets, std::vector<std::string>& errors) {
     return stand_in;
 }
 
+// CPU seconds spent so far by llvmpipe's drawing threads (Linux; 0 elsewhere). On a
+// busy machine the wall-clock figure includes waiting for a core; this shows the work.
+double raster_cpu_seconds() {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("llvmpipe", 0) != 0) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string f;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i)
+            if (i == 14 || i == 15) ticks += std::stod(f);  // utime, stime
+        total += ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
 void BM_RenderFrame(benchmark::State& state) {
     std::vector<std::string> errors;
     AssetSet assets = AssetSet::load(PURSUIT_ASSETS_DIR, errors);
@@ -73,12 +102,15 @@ void BM_RenderFrame(benchmark::State& state) {
     p.input().press(Key::X);
     for (int i = 0; i < 6 * 60; ++i) p.frame();
     context->bind();
+    const double raster_before = raster_cpu_seconds();
     for (auto _ : state) {
         p.frame();
         renderer->draw(p.engine(), context->width(), context->height());
         context->finish();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const double frames = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["raster_cpu_ms"] = (raster_cpu_seconds() - raster_before) * 1000 / frames;
     state.counters["objects"] = static_cast<double>(p.engine().objects().size());
     state.SetLabel(level);
     renderer.reset();  // its GL objects go while the context is still current

@@ -220,11 +220,15 @@ void Button_Item_A::Button_Press() {
 }
 
 void Item_Mount::follow() {
-    const ObjectRef car = engine().find("Player");
-    if (!car) return;
+    // Looked up again only when the car is gone (a new one chosen or a new scene).
+    if (!car_) {
+        car_ = engine().find("Player");
+        if (!car_) return;
+        const Object* body = car_->find_child("Model");
+        body_ = body ? body->ref() : ObjectRef{};
+    }
     // The body ("Model"), not the car: the body pitches as the car speeds up and brakes.
-    const Object* body = car->find_child("Model");
-    const Object& at = body ? *body : *car;
+    const Object& at = body_ ? *body_ : *car_;
     object().set_position(at.position());
     object().set_rotation(at.rotation());
 }

@@ -131,6 +131,7 @@ public:
 
 private:
     void follow();
+    ObjectRef car_, body_;
 };
 
 }  // namespace pursuit::game

@@ -60,6 +60,10 @@ Rect natural_size(const Object& o) {
         if (o.picture && o.picture->image.find("lifebar") != std::string::npos) {
             r.w = 420;
             r.h = 34;
+        } else if (o.picture && o.picture->image.find("stat_bar") != std::string::npos) {
+            // A car's statistic is a thin bar beside its name, not a tile.
+            r.w = 240;
+            r.h = 24;
         }
     }
     if (o.text && !o.text->world_space) {
@@ -127,7 +131,13 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             const float margin_y = parent ? 0 : (fy == 0 ? edge_margin : fy == 1 ? -edge_margin : 0);
             // The element's own anchor point is its pivot, so a bottom-right button at
             // (-110, 110) keeps 110 pixels from both edges.
-            const Vec3 at = parent ? o.local_position : default_offset(o);
+            Vec3 at = parent ? o.local_position : default_offset(o);
+            if (!parent) {
+                // Groups under a plain root (a canvas object without a picture) are no interface
+                // boxes of their own, but their offsets still place what they hold: a grid of
+                // tiles keeps its rows and columns instead of piling up at its anchor.
+                for (const Object* p = o.parent(); p && p->parent(); p = p->parent()) at = at + p->local_position;
+            }
             r.x = outer.x + fx * outer.w + at.x + margin_x - fx * r.w;
             r.y = outer.y + fy * outer.h + at.y + margin_y - fy * r.h;
         }

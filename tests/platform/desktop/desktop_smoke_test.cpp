@@ -27,9 +27,13 @@ TEST(DesktopSmoke, OpensAWindowDrawsTheMenuAndQuits) {
     const fs::path store = dir / "store.db", shot = dir / "frame.png", log = dir / "out.log";
 
     // The start scene holds for three seconds before the main menu, whatever the
-    // frame rate. No sound card here, so OpenAL's null device.
+    // frame rate. No sound card here, so OpenAL's null device. In sanitizer
+    // builds the GL driver, unloaded at exit, leaves a few untraceable blocks
+    // behind; leak checks of our own code are the in-process tests' job.
+    const char* asan = std::getenv("ASAN_OPTIONS");
     std::ostringstream cmd;
-    cmd << "ALSOFT_DRIVERS=null LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' '" << PURSUIT_DESKTOP_PROGRAM
+    cmd << "ASAN_OPTIONS='" << (asan ? std::string(asan) + ":" : std::string()) << "detect_leaks=0' "
+        << "ALSOFT_DRIVERS=null LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' '" << PURSUIT_DESKTOP_PROGRAM
         << "' --windowed --language en --store '" << store.string() << "' --seconds 4 --screenshot '"
         << shot.string() << "' >'" << log.string() << "' 2>&1";
     const int status = std::system(cmd.str().c_str());
@@ -39,7 +43,10 @@ TEST(DesktopSmoke, OpensAWindowDrawsTheMenuAndQuits) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
 
     std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.find("ERROR:"), std::string::npos) << line;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("ERROR:"), std::string::npos) << line;
+        EXPECT_EQ(line.find("runtime error:"), std::string::npos) << line;  // undefined behaviour, in sanitizer builds
+    }
     EXPECT_NE(output.find("Data Loaded LOCAL"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(store)) << "the settings store file was not made";
 

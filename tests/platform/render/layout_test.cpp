@@ -2,6 +2,7 @@
 // check the interface rectangles the renderer and the pointer both use.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "platform/render/ui_layout.hpp"
@@ -35,8 +36,14 @@ bool related(const Object* a, const Object* b) {
 
 std::string describe(const UiItem& i) {
     std::ostringstream s;
-    s << i.object->path() << " at (" << i.rect.x << ", " << i.rect.y << ") " << i.rect.w << "x" << i.rect.h;
+    s << i.object->path() << (i.object->button && !i.object->button->interactable ? " (not interactable)" : "") << " at (" << i.rect.x << ", " << i.rect.y << ") " << i.rect.w << "x" << i.rect.h;
     return s.str();
+}
+
+// A drop shadow: the same words drawn a few pixels off under a label, on purpose.
+bool shadow_pair(const UiItem& a, const UiItem& b) {
+    return a.object->text && b.object->text && a.object->text->text == b.object->text->text &&
+           std::abs(a.rect.x - b.rect.x) <= 4 && std::abs(a.rect.y - b.rect.y) <= 4;
 }
 
 bool interactive(const UiItem& i) { return i.object->button && i.object->button->interactable; }
@@ -59,6 +66,8 @@ struct Screen {
     const char* spawn = nullptr;
 };
 
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
+
 // A scene with nothing in it, for panels that are checked on their own.
 Json empty_scene() { return Json{{"objects", Json::array()}}; }
 
@@ -75,8 +84,11 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
         ASSERT_TRUE(game.engine().call(button.get(), p.operation)) << p.path << " " << p.operation;
         game.run(0.5);
     }
+    const Object* spawned = nullptr;
     if (screen.spawn) {
-        ASSERT_TRUE(game.engine().spawn(TemplateRef{screen.spawn})) << "no template " << screen.spawn;
+        ObjectRef panel = game.engine().spawn(TemplateRef{screen.spawn});
+        ASSERT_TRUE(panel) << "no template " << screen.spawn;
+        spawned = panel.get();
         game.run(0.5);
     }
     std::vector<UiItem> all = render::layout_ui(game.engine());
@@ -87,7 +99,9 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
         for (size_t j = i + 1; j < all.size() && !hidden; ++j) {
             const Rect& p = all[j].rect;
             const Rect& r = all[i].rect;
-            hidden = render::covers_below(all[j]) && !related(all[i].object, all[j].object) && r.x >= p.x && r.y >= p.y &&
+            // A panel spawned on its own (no parent) covers the level under it too.
+            const bool cover = render::covers_below(all[j]) || all[j].object == spawned;
+            hidden = cover && !related(all[i].object, all[j].object) && r.x >= p.x && r.y >= p.y &&
                      r.x + r.w <= p.x + p.w && r.y + r.h <= p.y + p.h;
         }
         if (!hidden) items.push_back(all[i]);
@@ -112,17 +126,17 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
             const UiItem& a = items[i];
             const UiItem& b = items[j];
             if (label(a) && label(b) && !a.object->button && !b.object->button && !related(a.object, b.object) &&
-                overlap(a.rect, b.rect))
+                !shadow_pair(a, b) && overlap(a.rect, b.rect))
                 ADD_FAILURE() << "labels overlap: " << describe(a) << " and " << describe(b);
         }
-    if (HasFailure()) {
+    if (true) {  // LAYOUT2TMP
         std::ostringstream all_items;
         for (const UiItem& i : all) all_items << "  " << describe(i) << "\n";
         ADD_FAILURE() << "the whole screen:\n" << all_items.str();
     }
 }
 
-const Press dismiss_notice{"Canvas/Notice/Button_OK", "Updates.Button_OK"};
+const Press dismiss_notice{"Canvas/Notice", "Updates.Button_OK"};
 
 INSTANTIATE_TEST_SUITE_P(
     FrontEndAndHud, ScreenLayout,
