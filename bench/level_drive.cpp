@@ -23,21 +23,17 @@ using namespace pursuit;
 AssetSet bench_assets() {
     std::vector<std::string> errors;
     AssetSet assets = AssetSet::load(PURSUIT_ASSETS_DIR, errors);
-    // The fastest car and every traffic set in the draw.
+    // Every traffic set in the draw (the fastest car is chosen in drive()).
     assets.add_scene("Bench_Level", Json::parse(R"({
         "base": "level",
-        "remove": ["Player_01"],
-        "set": {"Road/Vehicle_Creator": {"Vehicle_Creator": {"vehicle_qty": 4}}},
-        "objects": [{"template": "player_20", "position": [2.6, 0.194, 0]}]
+        "set": {"Road/Vehicle_Creator": {"Vehicle_Creator": {"vehicle_qty": 4}}}
     })"));
     // The same, as a chase: the gun firing all along and two gunmen firing back.
     assets.add_scene("Bench_Chase", Json::parse(R"({
         "base": "level",
-        "remove": ["Player_01"],
         "set": {"Road/Vehicle_Creator": {"Vehicle_Creator": {"vehicle_qty": 4}},
                 "Pickups/PowerUp_Creator": {"PowerUp_Creator": {"powerup_qty": 3}}},
-        "objects": [{"template": "player_20", "position": [2.6, 0.194, 0]},
-                    {"template": "Chase"},
+        "objects": [{"template": "Chase"},
                     {"template": "Suspect_Gunman", "position": [-2.6, 0.193, 60]},
                     {"template": "Suspect_02_Gunman", "position": [7.7, 0.193, 90]}]
     })"));
@@ -57,6 +53,7 @@ void drive(benchmark::State& state, const char* scene, bool fire) {
     for (auto _ : state) {
         game::registry().reset_statics();
         game::Controller::control = 1;
+        game::Controller::player = 20;  // the level swaps in the chosen car: the fastest
         HeadlessOptions options;
         options.fps = fps;
         HeadlessPlatform p(game::registry(), assets, options);

@@ -390,10 +390,17 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         centres.clear();
         for (Volume& v : volumes) {
             Object& o = *v.collider;
-            const Quat q = o.rotation();
-            const Vec3 c = o.parent() ? o.transform_point(o.collider->center)
-                                      : o.local_position + q.rotate(scale_each(o.collider->center, o.local_scale));
-            const Vec3 s = o.lossy_scale();
+            // Centre, turn and scale in one walk up the chain.
+            Vec3 c = o.collider->center;
+            Quat q = o.local_rotation();
+            Vec3 s = o.local_scale;
+            c = o.local_position + q.rotate(scale_each(c, o.local_scale));
+            for (const Object* p = o.parent(); p; p = p->parent()) {
+                const Quat& pq = p->local_rotation();
+                c = p->local_position + pq.rotate(scale_each(c, p->local_scale));
+                q = pq * q;
+                s = scale_each(s, p->local_scale);
+            }
             // The collider's x axis on the plane, from its forward axis (its z axis
             // on the plane is (-az, ax)).
             const Vec3 f = q.rotate({0, 0, 1});
@@ -514,10 +521,13 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         // A pair one of whose sides is gone or switched off ends without a leave
         // (there is no one to tell); the others that no longer touch leave, then
         // the new ones enter, each in pair order.
+        // Looked up only for a leave, which few steps have.
         by_key.clear();
-        for (const Volume& v : volumes) by_key.push_back({v.key, &v});
-        std::sort(by_key.begin(), by_key.end());
         auto volume_of = [&](uint64_t k) -> const Volume* {
+            if (by_key.empty()) {
+                for (const Volume& v : volumes) by_key.push_back({v.key, &v});
+                std::sort(by_key.begin(), by_key.end());
+            }
             auto at = std::lower_bound(by_key.begin(), by_key.end(), std::pair<uint64_t, const Volume*>{k, nullptr});
             return at != by_key.end() && at->first == k ? at->second : nullptr;
         };
