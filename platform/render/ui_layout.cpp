@@ -30,11 +30,15 @@ int glyph_count(const std::string& s) {
     return n;
 }
 
+bool is_banner(const Object& o) { return o.picture && o.picture->image == "ui_banner"; }
+
 const std::string& anchor_of(const Object& o) {
     static const std::string centre = "center", top = "top";
     if (o.text) return o.text->anchor;
-    // A life bar placed nowhere in particular reads best under the clock.
+    // A life bar placed nowhere in particular reads best under the clock; an
+    // advert banner is a strip at the top centre.
     if (o.picture && o.picture->image.find("lifebar") != std::string::npos) return top;
+    if (is_banner(o)) return top;
     return centre;
 }
 
@@ -60,6 +64,9 @@ Rect natural_size(const Object& o) {
         if (o.picture && o.picture->image.find("lifebar") != std::string::npos) {
             r.w = 420;
             r.h = 34;
+        } else if (is_banner(o)) {
+            r.w = 728;
+            r.h = 90;
         } else if (o.picture && o.picture->image.find("stat_bar") != std::string::npos) {
             // A car's statistic is a thin bar beside its name, not a tile.
             r.w = 240;
@@ -114,10 +121,12 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             return;
         }
         Rect r = natural_size(o);
-        if (!parent && !o.text && o.picture && !o.button && !o.children().empty() && o.local_position == Vec3{} &&
-            o.local_scale == Vec3{1, 1, 1} && o.picture->image.find("lifebar") == std::string::npos) {
+        if (!o.parent() && !o.text && o.picture && !o.button && !o.children().empty() && o.local_position == Vec3{} &&
+            o.local_scale == Vec3{1, 1, 1} && o.picture->image.find("lifebar") == std::string::npos && !is_banner(o)) {
             // A screen's backdrop holding the screen's elements: they are laid out on the whole
-            // frame, not in a tile at the centre.
+            // frame, not in a tile at the centre. Only a root is a backdrop: a picture deeper in
+            // a plain group (a gauge in the garage) is an element of its own, and taking it for
+            // a backdrop would lay a full-screen cover over every button drawn before it.
             r = screen;
         } else if (parent && !o.text && o.picture && !o.button && o.local_position == Vec3{}) {
             // A bare picture inside another element fills it (bar fills, icons on tiles).
@@ -164,7 +173,8 @@ void Viewport::to_reference(float wx, float wy, int window_h, float& rx, float& 
 
 bool covers_below(const UiItem& item) {
     const Object& o = *item.object;
-    if (!o.picture || o.button || !o.parent()) return false;
+    // A banner sits over the top edge of whatever screen is showing and takes no touch.
+    if (!o.picture || o.button || !o.parent() || is_banner(o)) return false;
     for (const Object* p = o.parent(); p; p = p->parent())
         if (p->button) return false;  // an icon on a tile is part of the tile's button
     return true;

@@ -129,7 +129,7 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
                 !shadow_pair(a, b) && overlap(a.rect, b.rect))
                 ADD_FAILURE() << "labels overlap: " << describe(a) << " and " << describe(b);
         }
-    if (true) {  // LAYOUT2TMP
+    if (HasFailure()) {
         std::ostringstream all_items;
         for (const UiItem& i : all) all_items << "  " << describe(i) << "\n";
         ADD_FAILURE() << "the whole screen:\n" << all_items.str();

@@ -122,6 +122,27 @@ TEST_F(Buttons, PressReleaseAndClickFollowEachPointer) {
     EXPECT_TRUE(input.held().empty());
 }
 
+TEST_F(UiLayout, AnAdvertBannerIsATopStripThatTakesNoTouch) {
+    // The banner rides under a long-lived object that is no interface element
+    // itself, with a caption and no position: it must neither fill the screen
+    // as a backdrop would nor swallow the taps meant for the screen below it.
+    w.scene("Main", objects({object("Ads", {{"children", Json::array({object("Advert_Banner",
+                                 {{"picture", {{"image", "ui_banner"}}},
+                                  {"children", Json::array({label("Text", "top")})}})})}}),
+                             object("Canvas", {{"children", Json::array({button("Left", {110, 110, 0})})}})}));
+    ASSERT_TRUE(w.start());
+    w.frame();
+    const Rect banner = rect_of("Advert_Banner");
+    EXPECT_LT(banner.w, 1280) << "a strip, not the whole frame";
+    EXPECT_GT(banner.y + banner.h, 600) << "at the top";
+    EXPECT_NEAR(banner.x + banner.w / 2, 640, 1) << "centred";
+    journal.clear();
+    render::ButtonInput input;
+    input.pointer_down(w.engine(), 1, 180, 180);
+    input.pointer_up(w.engine(), 1, 180, 180);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Left.Press", "Left.Press", "Left.Press"}));
+}
+
 TEST_F(Buttons, MissesLostFocusAndVanishedButtonsAreSafe) {
     Engine& e = w.engine();
     input.pointer_down(e, 0, 640, 360);  // nothing there
