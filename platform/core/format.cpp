@@ -20,12 +20,14 @@ std::string round_fixed(float v, int decimals) {
         const double scaled = static_cast<double>(std::fabs(v)) * (decimals == 1 ? 10.0 : 1.0);
         const long long n = static_cast<long long>(std::floor(scaled + 0.5));
         char buf[40];
+        char* at = buf;
+        if (std::signbit(v) && n != 0) *at++ = '-';
+        at = std::to_chars(at, buf + sizeof buf, decimals == 1 ? n / 10 : n).ptr;
         if (decimals == 1) {
-            std::snprintf(buf, sizeof buf, "%s%lld.%lld", (std::signbit(v) && n != 0) ? "-" : "", n / 10, n % 10);
-        } else {
-            std::snprintf(buf, sizeof buf, "%s%lld", (std::signbit(v) && n != 0) ? "-" : "", n);
+            *at++ = '.';
+            *at++ = static_cast<char>('0' + n % 10);
         }
-        return buf;
+        return std::string(buf, at);
     }
     char buf[128];
     // A float's exact decimal expansion has at most ~150 digits after the point,
@@ -66,8 +68,11 @@ std::string format_00(int32_t v) {
     // The magnitude in 64 bits: -2147483648 has no positive int32 to pad.
     const long long magnitude = v < 0 ? -static_cast<long long>(v) : static_cast<long long>(v);
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%02lld", magnitude);
-    return v < 0 ? "-" + std::string(buf) : std::string(buf);
+    char* at = buf;
+    if (v < 0) *at++ = '-';
+    if (magnitude < 10) *at++ = '0';
+    at = std::to_chars(at, buf + sizeof buf, magnitude).ptr;
+    return std::string(buf, at);
 }
 
 std::string format_plain(float v) {
