@@ -59,6 +59,7 @@ Object* Engine::make_object(std::string name, Object* parent) {
     }
     order_.push_back(ref);
     hooked_dirty_ = true;
+    ++hooks_epoch_;
     return o;
 }
 
@@ -179,6 +180,7 @@ void Engine::flush_destroys() {
     }
     std::erase_if(order_, [](const ObjectRef& r) { return !r; });
     hooked_dirty_ = true;
+    ++hooks_epoch_;
     std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
     any_destroyed_ = false;
 }
@@ -238,6 +240,47 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
     --hook_passes_;
 }
 
+// A pass of one repeated hook (physics step, frame, late frame) over the
+// behaviours that use it, in creation order. The list leaves out what the class
+// left alone (learnt on the first call) and is made again when objects or
+// behaviours come or go; a hook that switches off or destroys its object ends
+// that object's turn, as in the pass over every object.
+void Engine::run_hook(HookList& list, uint8_t idle_bit, void (Behaviour::*hook)()) {
+    if ((list.dirty || list.epoch != hooks_epoch_) && hook_passes_ == 0) {
+        list.entries.clear();
+        for (const ObjectRef& r : order_) {
+            Object* o = r.get();
+            if (!o) continue;
+            for (size_t k = 0; k < o->behaviours_.size(); ++k)
+                if (!(o->behaviours_[k]->idle_ & idle_bit)) list.entries.push_back({r, static_cast<uint32_t>(k)});
+        }
+        list.dirty = false;
+        list.epoch = hooks_epoch_;
+    }
+    if (list.epoch != hooks_epoch_) {
+        // Inside another pass with the list out of date: the pass over every object.
+        for_each_live_behaviour([&](Behaviour& b) {
+            if (b.started_ && !(b.idle_ & idle_bit)) (b.*hook)();
+        });
+        return;
+    }
+    ++hook_passes_;
+    const size_t n = list.entries.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& [ref, k] = list.entries[i];
+        Object* o = ref.get();
+        if (!o || !live(*o)) continue;
+        Behaviour& b = *o->behaviours_[k];
+        if (!b.created_ || !b.started_) continue;
+        if (b.idle_ & idle_bit) {
+            list.dirty = true;  // it turned out to need nothing: left out next time
+            continue;
+        }
+        (b.*hook)();
+    }
+    --hook_passes_;
+}
+
 void Engine::run_pending_starts() {
     // Most frames start nothing: skip the pass over every object then.
     if (unstarted_ == 0) return;
@@ -287,9 +330,7 @@ void Engine::deliver(const ContactEvent& e) {
 void Engine::physics_step() {
     in_physics_ = true;
     run_pending_starts();
-    for_each_live_behaviour([](Behaviour& b) {
-        if (b.started_ && !(b.idle_ & Behaviour::idle_physics_step)) b.on_physics_step();
-    });
+    run_hook(physics_hooks_, Behaviour::idle_physics_step, &Behaviour::on_physics_step);
     // Objects spawned by on_physics_step take part in this step's physics: started
     // now, so the enter of a volume they appear in reaches them rather than being
     // dropped as a hook before their on_start.
@@ -544,13 +585,9 @@ void Engine::tick(double real_dt) {
     frame_dt_ = static_cast<float>(scaled);
     game_time_ += scaled;
 
-    for_each_live_behaviour([](Behaviour& b) {
-        if (b.started_ && !(b.idle_ & Behaviour::idle_frame)) b.on_frame();
-    });
+    run_hook(frame_hooks_, Behaviour::idle_frame, &Behaviour::on_frame);
     run_routines();
-    for_each_live_behaviour([](Behaviour& b) {
-        if (b.started_ && !(b.idle_ & Behaviour::idle_late_frame)) b.on_late_frame();
-    });
+    run_hook(late_hooks_, Behaviour::idle_late_frame, &Behaviour::on_late_frame);
     flush_destroys();
     apply_scene_switch();
     if (services_.http) services_.http->poll();

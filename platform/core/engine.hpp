@@ -190,6 +190,14 @@ private:
     std::vector<ObjectRef> hooked_;  // the objects with behaviours, in creation order
     bool hooked_dirty_ = true;
     int hook_passes_ = 0;  // hook passes under way
+    struct HookList {
+        std::vector<std::pair<ObjectRef, uint32_t>> entries;  // object, behaviour index
+        bool dirty = true;
+        uint64_t epoch = 0;
+    };
+    uint64_t hooks_epoch_ = 1;  // moves on whenever objects or behaviours come or go
+    HookList physics_hooks_, frame_hooks_, late_hooks_;
+    void run_hook(HookList& list, uint8_t idle_bit, void (Behaviour::*hook)());
 
     std::string scene_name_;
     int scene_number_ = -1;
