@@ -100,11 +100,14 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
                 if (entered) continue;  // its items are switched on as the screen starts
                 run.rows.back().items = shown_rewards(e);
                 run.finished = true;
+                // The record is saved a moment after the screen opens; let that happen, untouched.
+                for (int i = 0; i < p.fps(); ++i) p.frame();
                 return run;
             }
             // A won level that unlocked nothing opens no reward screen.
             if (scene == "Loading" || scene == "Loading_MainMenu") {
                 run.finished = true;
+                for (int i = 0; i < p.fps(); ++i) p.frame();
                 return run;
             }
             continue;

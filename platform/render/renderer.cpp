@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -80,7 +82,12 @@ Mat4 ortho(float w, float h) {
 // model faces are cut into cells of a few metres (mesh.hpp) so light pools and
 // fog still follow the surface. Faces are flat-shaded already (one normal each),
 // so sunlight looks the same as before.
-const char* world_vs = R"(#version 300 es
+//
+// Each stretch is drawn with only the lights that reach it, by a version of this shader
+// compiled for that many lights (LIGHTS, see light_counts): the per-vertex light loop was
+// most of the main thread's time. A light fades smoothly to nothing at light_reach, so a
+// stretch that leaves a light out looks the same as one that counts it.
+const char* world_vs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec3 a_color;
@@ -94,9 +101,10 @@ uniform vec3 u_fog_color;
 uniform float u_fog_far;
 uniform vec3 u_eye;
 uniform vec3 u_tint;
-uniform int u_light_count;
-uniform vec3 u_light_pos[8];
-uniform vec3 u_light_color[8];
+#if LIGHTS > 0
+uniform vec3 u_light_pos[LIGHTS];
+uniform vec3 u_light_color[LIGHTS];
+#endif
 out vec3 v_color;
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
@@ -105,13 +113,16 @@ void main() {
     // still takes the sun it faces.
     float sun = abs(dot(n, u_sun_dir)) * 0.35 + max(dot(n, u_sun_dir), 0.0) * 0.65;
     vec3 light = u_ambient + u_sun_color * sun;
-    for (int i = 0; i < 8; ++i) {
-        if (i >= u_light_count) break;
+#if LIGHTS > 0
+    for (int i = 0; i < LIGHTS; ++i) {
         vec3 d = u_light_pos[i] - w.xyz;
         float dist2 = dot(d, d);
         float facing = max(dot(n, d * inversesqrt(max(dist2, 1e-6))), 0.0) * 0.7 + 0.3;
-        light += u_light_color[i] * facing * (30.0 / (30.0 + dist2));
+        // The window is 1 near the light and falls to 0, flat, at the reach.
+        float r = clamp(1.0 - dist2 * dist2 * INV_REACH4, 0.0, 1.0);
+        light += u_light_color[i] * facing * (30.0 / (30.0 + dist2)) * (r * r);
     }
+#endif
     vec3 c = mix(a_color * u_tint * light, a_color * u_tint * 1.3, a_glow);
     float fog = clamp(length(w.xyz - u_eye) / u_fog_far, 0.0, 1.0);
     fog = fog * fog * (1.0 - a_glow * 0.6);
@@ -256,6 +267,13 @@ struct Frustum {
 };
 
 constexpr float ground_height = -0.12f;
+
+// Metres past which a light adds nothing (the shader's window reaches 0 there).
+constexpr float light_reach = 40;
+// The world shader's versions by how many lights they take; a stretch uses the
+// smallest that holds its lights, the spare slots given a black light.
+constexpr std::array<int, 5> light_counts{0, 1, 2, 4, 8};
+constexpr size_t max_lights = 8;
 constexpr float ground_reach = 350;  // metres the ground surely covers around the eye, past the far plane's cut
 
 // How far down (clip-space y) the sky must reach: the horizon line, less the strip of
@@ -309,7 +327,11 @@ bool is_night(const Engine& engine) {
 struct Renderer::Impl {
     ModelLibrary models;
     std::map<std::string, GpuMesh, std::less<>> gpu;
-    GLuint world = 0;
+    struct World {
+        GLuint program = 0;
+        GLint model = -1, light_pos = -1, light_color = -1;
+    };
+    std::array<World, light_counts.size()> world;
     struct Flat {
         GLuint program = 0;
         GLint mvp = -1, color = -1, color2 = -1, tex = -1;
@@ -512,7 +534,17 @@ struct Renderer::Impl {
 
 Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& errors) : impl_(std::make_unique<Impl>()) {
     impl_->models = ModelLibrary::load(settings.models_dir, errors);
-    impl_->world = link(world_vs, world_fs, errors);
+    for (size_t i = 0; i < light_counts.size(); ++i) {
+        char defines[160];
+        std::snprintf(defines, sizeof defines, "#version 300 es\n#define LIGHTS %d\n#define INV_REACH4 %.9g\n", light_counts[i],
+                      1.0 / (static_cast<double>(light_reach) * light_reach * light_reach * light_reach));
+        const std::string vs = defines + std::string(world_vs);
+        Impl::World& w = impl_->world[i];
+        w.program = link(vs.c_str(), world_fs, errors);
+        w.model = impl_->u(w.program, "u_model");
+        w.light_pos = impl_->u(w.program, "u_light_pos");
+        w.light_color = impl_->u(w.program, "u_light_color");
+    }
     for (size_t mode = 0; mode < impl_->flat.size(); ++mode) {
         const std::string fs = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n" + flat_fs;
         Impl::Flat& f = impl_->flat[mode];
@@ -537,7 +569,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &impl_->text_vbo);
     glDeleteVertexArrays(1, &impl_->text_vao);
     if (impl_->font_tex) glDeleteTextures(1, &impl_->font_tex);
-    glDeleteProgram(impl_->world);
+    for (const Impl::World& w : impl_->world) glDeleteProgram(w.program);
     for (const Impl::Flat& f : impl_->flat) glDeleteProgram(f.program);
 }
 
@@ -665,57 +697,88 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         }
     });
     std::sort(lights.begin(), lights.end(), [](const Light& a, const Light& b) { return a.dist < b.dist; });
-    if (lights.size() > 8) lights.resize(8);
+    if (lights.size() > max_lights) lights.resize(max_lights);
 
-    glUseProgram(r.world);
-    glUniformMatrix4fv(r.u(r.world, "u_view_proj"), 1, GL_FALSE, vp.m.data());
     const Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f} * (1 / Vec3{-0.35f, 0.85f, -0.4f}.length());
-    glUniform3f(r.u(r.world, "u_sun_dir"), sun.x, sun.y, sun.z);
     const Vec3 sun_c = night ? Vec3{0.08f, 0.09f, 0.16f} : Vec3{0.75f, 0.72f, 0.65f};
     const Vec3 amb = night ? Vec3{0.06f, 0.07f, 0.12f} : Vec3{0.45f, 0.47f, 0.52f};
     const Vec3 fog = night ? Vec3{0.04f, 0.04f, 0.09f} : sky_low;
-    glUniform3f(r.u(r.world, "u_sun_color"), sun_c.x, sun_c.y, sun_c.z);
-    glUniform3f(r.u(r.world, "u_ambient"), amb.x, amb.y, amb.z);
-    glUniform3f(r.u(r.world, "u_fog_color"), fog.x, fog.y, fog.z);
-    glUniform1f(r.u(r.world, "u_fog_far"), night ? 220.f : 330.f);
-    glUniform3f(r.u(r.world, "u_eye"), eye.x, eye.y, eye.z);
-    glUniform3f(r.u(r.world, "u_tint"), 1, 1, 1);
-    std::vector<float> lp, lc;
-    for (const Light& l : lights) {
-        lp.insert(lp.end(), {l.pos.x, l.pos.y, l.pos.z});
-        lc.insert(lc.end(), {l.color.x, l.color.y, l.color.z});
-    }
-    glUniform1i(r.u(r.world, "u_light_count"), static_cast<GLint>(lights.size()));
-    if (!lights.empty()) {
-        glUniform3fv(r.u(r.world, "u_light_pos"), static_cast<GLsizei>(lights.size()), lp.data());
-        glUniform3fv(r.u(r.world, "u_light_color"), static_cast<GLsizei>(lights.size()), lc.data());
+    for (const Impl::World& w : r.world) {
+        glUseProgram(w.program);
+        glUniformMatrix4fv(r.u(w.program, "u_view_proj"), 1, GL_FALSE, vp.m.data());
+        glUniform3f(r.u(w.program, "u_sun_dir"), sun.x, sun.y, sun.z);
+        glUniform3f(r.u(w.program, "u_sun_color"), sun_c.x, sun_c.y, sun_c.z);
+        glUniform3f(r.u(w.program, "u_ambient"), amb.x, amb.y, amb.z);
+        glUniform3f(r.u(w.program, "u_fog_color"), fog.x, fog.y, fog.z);
+        glUniform1f(r.u(w.program, "u_fog_far"), night ? 220.f : 330.f);
+        glUniform3f(r.u(w.program, "u_eye"), eye.x, eye.y, eye.z);
+        glUniform3f(r.u(w.program, "u_tint"), 1, 1, 1);
     }
     // The stretches of each model the camera can see, nearest first so the depth test
-    // turns away hidden pixels before they are shaded.
+    // turns away hidden pixels before they are shaded; each with the lights that reach it.
     const Frustum frustum = Frustum::of(vp);
     struct Piece {
         const Draw* draw;
         const MeshChunk* chunk;
         float dist2;
+        uint32_t lights;  // bit i: lights[i] reaches the stretch
     };
     std::vector<Piece> pieces;
+    const float reach2 = light_reach * light_reach;
     for (const Draw& d : draws)
         for (const MeshChunk& c : d.data->chunks) {
             Vec3 lo, hi;
             world_bounds(d.model, c.min, c.max, lo, hi);
             if (!frustum.sees(lo, hi)) continue;
-            const Vec3 near{std::clamp(eye.x, lo.x, hi.x), std::clamp(eye.y, lo.y, hi.y), std::clamp(eye.z, lo.z, hi.z)};
-            const Vec3 to = near - eye;
-            pieces.push_back({&d, &c, to.x * to.x + to.y * to.y + to.z * to.z});
+            auto box_dist2 = [&](Vec3 p) {
+                const Vec3 to = Vec3{std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y), std::clamp(p.z, lo.z, hi.z)} - p;
+                return to.x * to.x + to.y * to.y + to.z * to.z;
+            };
+            uint32_t reach = 0;
+            for (size_t i = 0; i < lights.size(); ++i)
+                if (box_dist2(lights[i].pos) < reach2) reach |= 1u << i;
+            pieces.push_back({&d, &c, box_dist2(eye), reach});
         }
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.dist2 < b.dist2; });
-    const GLint u_model = r.u(r.world, "u_model");
-    const Draw* placed = nullptr;
+    // What each program was last given, so unchanged uniforms are not sent again.
+    struct Given {
+        const Draw* placed = nullptr;
+        uint32_t lights = ~0u;
+    };
+    std::array<Given, light_counts.size()> given{};
+    const GLuint* bound_vao = nullptr;
+    size_t current = light_counts.size();
     for (const Piece& p : pieces) {
-        if (p.draw != placed) {
-            glUniformMatrix4fv(u_model, 1, GL_FALSE, p.draw->model.m.data());
+        const int n = std::popcount(p.lights);
+        size_t v = 0;
+        while (light_counts[v] < n) ++v;
+        const Impl::World& w = r.world[v];
+        if (v != current) {
+            glUseProgram(w.program);
+            current = v;
+        }
+        Given& g = given[v];
+        if (g.placed != p.draw) {
+            glUniformMatrix4fv(w.model, 1, GL_FALSE, p.draw->model.m.data());
+            g.placed = p.draw;
+        }
+        if (light_counts[v] > 0 && g.lights != p.lights) {
+            std::array<float, 3 * max_lights> lp{}, lc{};  // spare slots stay black
+            size_t k = 0;
+            for (size_t i = 0; i < lights.size(); ++i) {
+                if (!(p.lights & (1u << i))) continue;
+                const Light& l = lights[i];
+                lp[3 * k] = l.pos.x, lp[3 * k + 1] = l.pos.y, lp[3 * k + 2] = l.pos.z;
+                lc[3 * k] = l.color.x, lc[3 * k + 1] = l.color.y, lc[3 * k + 2] = l.color.z;
+                ++k;
+            }
+            glUniform3fv(w.light_pos, light_counts[v], lp.data());
+            glUniform3fv(w.light_color, light_counts[v], lc.data());
+            g.lights = p.lights;
+        }
+        if (bound_vao != &p.draw->gpu->vao) {
             glBindVertexArray(p.draw->gpu->vao);
-            placed = p.draw;
+            bound_vao = &p.draw->gpu->vao;
         }
         glDrawArrays(GL_TRIANGLES, p.chunk->first, p.chunk->count);
     }

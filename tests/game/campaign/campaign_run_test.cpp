@@ -68,13 +68,6 @@ TEST_F(CampaignRunTest, PlaysTheFirstLevelsInOrderThroughTheScreens) {
         EXPECT_EQ(r.attempt, 1);
         EXPECT_GT(r.game_time, 5.0);
         EXPECT_LT(r.game_time, 5.0 + 90.0 + 10.0) << "a mission ends with its clock at the latest";
-        // Level 3's motorbike outlasts the first gun's ammunition for now; its row
-        // must still say how it ended.
-        if (i == 2 && !r.won) {
-            EXPECT_TRUE(r.why == "time" || r.why == "explosion") << r.why;
-            EXPECT_EQ(run.stopped, "Level_03 lost 1 times");
-            continue;
-        }
         EXPECT_TRUE(r.won) << r.why;
         EXPECT_EQ(r.why, "suspects stopped");
         EXPECT_EQ(r.items, std::vector<std::string>{granted[i]});
