@@ -1,7 +1,7 @@
 #include "app/sim.hpp"
 
-#include "app/autopilot.hpp"  // -- campaign
-#include "app/campaign.hpp"  // -- campaign
+#include "app/autopilot.hpp"
+#include "app/campaign.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
-#include "platform/render/screenshot.hpp"  // -- render
-#include "platform/services/local_services.hpp"  // -- frontend2
+#include "platform/render/screenshot.hpp"
+#include "platform/services/local_services.hpp"
 
 #ifndef PURSUIT_ASSETS_DIR
 #define PURSUIT_ASSETS_DIR "assets"
@@ -304,7 +304,7 @@ void apply(HeadlessPlatform& p, const Command& c, std::ostream& out, std::ostrea
     }
 }
 
-// -- render: draws every screenshot whose time has come (each once); false when one cannot be made.
+// Draws every screenshot whose time has come (each once); false when one cannot be made.
 bool take_screenshots(Engine& engine, double clock, const std::vector<std::string>& files, std::vector<double>& times,
                       render::Screenshooter& shooter, std::ostream& err) {
     for (size_t i = 0; i < files.size(); ++i) {
@@ -329,13 +329,13 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     int fps = 60;
     double run_seconds = 10;
     bool store_memory = false, check = false, quiet = false;
-    bool autopilot = false;  // -- campaign
-    int campaign_levels = 0, campaign_retries = 2;  // -- campaign
-    std::optional<std::string> promo_base, ads_game_id;  // -- frontend2
-    std::optional<bool> ads_test_mode;                   // -- frontend2
+    bool autopilot = false;
+    int campaign_levels = 0, campaign_retries = 2;
+    std::optional<std::string> promo_base, ads_game_id;
+    std::optional<bool> ads_test_mode;
     std::vector<std::string> sets;
-    std::vector<std::string> shot_files;  // -- render
-    std::vector<double> shot_times;       // -- render
+    std::vector<std::string> shot_files;
+    std::vector<double> shot_times;
     cli.add_option("--start", start, "scene to open first (default: scene 0 of the build)");
     cli.add_option("--seed", seed, "seed of the random source")->capture_default_str();
     cli.add_option("--fps", fps, "frames per simulated second")->capture_default_str()->check(CLI::Range(1, 10000));
@@ -350,14 +350,14 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     cli.add_option("--assets", assets_dir, "assets folder")->capture_default_str();
     cli.add_flag("--check-assets", check, "validate every scene and template, list every error");
     cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
-    cli.add_option("--screenshot", shot_files, "draw the frame offscreen at 1280x720 into this PNG (repeatable, one per --at)");  // -- render
-    cli.add_option("--at", shot_times, "simulated second of the matching --screenshot (repeatable)")->check(CLI::NonNegativeNumber);  // -- render
-    cli.add_option("--promo-base", promo_base, "promotion server base address, scheme and host included (empty: no promotion panel)");  // -- frontend2
-    cli.add_option("--ads-game-id", ads_game_id, "advertising game identifier given to the service");  // -- frontend2
-    cli.add_option("--ads-test-mode", ads_test_mode, "ask the advertising service for test adverts: true or false");  // -- frontend2
-    cli.add_flag("--autopilot", autopilot, "let the autopilot drive: it plays through the keys and on-screen buttons");  // -- campaign
-    auto* campaign_opt = cli.add_option("--campaign", campaign_levels, "from the start scene and an empty store, let the autopilot play levels 1 to N through the real screens and print one row per mission (--start, --script and --run do not apply)")->check(CLI::Range(1, 30));  // -- campaign
-    cli.add_option("--retries", campaign_retries, "with --campaign: retries of a lost level before the run stops")->capture_default_str()->check(CLI::Range(0, 100))->needs(campaign_opt);  // -- campaign
+    cli.add_option("--screenshot", shot_files, "draw the frame offscreen at 1280x720 into this PNG (repeatable, one per --at)");
+    cli.add_option("--at", shot_times, "simulated second of the matching --screenshot (repeatable)")->check(CLI::NonNegativeNumber);
+    cli.add_option("--promo-base", promo_base, "promotion server base address, scheme and host included (empty: no promotion panel)");
+    cli.add_option("--ads-game-id", ads_game_id, "advertising game identifier given to the service");
+    cli.add_option("--ads-test-mode", ads_test_mode, "ask the advertising service for test adverts: true or false");
+    cli.add_flag("--autopilot", autopilot, "let the autopilot drive: it plays through the keys and on-screen buttons");
+    auto* campaign_opt = cli.add_option("--campaign", campaign_levels, "from the start scene and an empty store, let the autopilot play levels 1 to N through the real screens and print one row per mission (--start, --script and --run do not apply)")->check(CLI::Range(1, 30));
+    cli.add_option("--retries", campaign_retries, "with --campaign: retries of a lost level before the run stops")->capture_default_str()->check(CLI::Range(0, 100))->needs(campaign_opt);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -382,7 +382,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         return asset_errors.empty() ? 0 : 1;
     }
 
-    if (shot_files.size() != shot_times.size()) {  // -- render
+    if (shot_files.size() != shot_times.size()) {
         err << "pursuit-sim: give one --at T for each --screenshot FILE (" << shot_files.size() << " screenshots, "
             << shot_times.size() << " times)\n";
         return 2;
@@ -417,23 +417,23 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
 
-    // -- frontend2: the options win over the environment, for this run only (the
+    // The options win over the environment, for this run only (the
     // settings are process-wide and the tests run the simulator in-process).
-    struct RestoreServiceSettings {  // -- frontend2
-        ServiceSettings saved = service_settings();  // -- frontend2
-        ~RestoreServiceSettings() { set_service_settings(saved); }  // -- frontend2
-    } restore_service_settings;  // -- frontend2
-    {  // -- frontend2
-        ServiceSettings s = service_settings();  // -- frontend2
-        if (promo_base) s.promotion_base = *promo_base;  // -- frontend2
-        if (ads_game_id) s.ads_game_id = *ads_game_id, s.ads_game_id_set = true;  // -- frontend2
-        if (ads_test_mode) s.ads_test_mode = *ads_test_mode, s.ads_test_mode_set = true;  // -- frontend2
-        set_service_settings(s);  // -- frontend2
-    }  // -- frontend2
-    if (campaign_levels > 0 && (!start.empty() || !script.empty())) {  // -- campaign
-        err << "pursuit-sim: --campaign starts from the start scene and plays by itself; leave out --start and --script\n";  // -- campaign
-        return 2;  // -- campaign
-    }  // -- campaign
+    struct RestoreServiceSettings {
+        ServiceSettings saved = service_settings();
+        ~RestoreServiceSettings() { set_service_settings(saved); }
+    } restore_service_settings;
+    {
+        ServiceSettings s = service_settings();
+        if (promo_base) s.promotion_base = *promo_base;
+        if (ads_game_id) s.ads_game_id = *ads_game_id, s.ads_game_id_set = true;
+        if (ads_test_mode) s.ads_test_mode = *ads_test_mode, s.ads_test_mode_set = true;
+        set_service_settings(s);
+    }
+    if (campaign_levels > 0 && (!start.empty() || !script.empty())) {
+        err << "pursuit-sim: --campaign starts from the start scene and plays by itself; leave out --start and --script\n";
+        return 2;
+    }
     HeadlessOptions options;
     options.seed = seed;
     options.fps = fps;
@@ -451,32 +451,32 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
 
-    if (campaign_levels > 0) {  // -- campaign
-        Autopilot campaign_pilot(engine);  // -- campaign
-        const CampaignRun run = run_campaign(p, campaign_pilot, {campaign_levels, campaign_retries});  // -- campaign
-        print_campaign(run, out);  // -- campaign
-        if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;  // -- campaign
-        return 0;  // -- campaign
-    }  // -- campaign
+    if (campaign_levels > 0) {
+        Autopilot campaign_pilot(engine);
+        const CampaignRun run = run_campaign(p, campaign_pilot, {campaign_levels, campaign_retries});
+        print_campaign(run, out);
+        if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
+        return 0;
+    }
     const uint64_t frames = static_cast<uint64_t>(std::llround(run_seconds * fps));
     size_t next = 0;
-    render::Screenshooter shooter;  // -- render
-    if (!take_screenshots(engine, 0, shot_files, shot_times, shooter, err)) return 2;  // -- render
-    std::optional<Autopilot> pilot;  // -- campaign
-    if (autopilot) pilot.emplace(engine);  // -- campaign
+    render::Screenshooter shooter;
+    if (!take_screenshots(engine, 0, shot_files, shot_times, shooter, err)) return 2;
+    std::optional<Autopilot> pilot;
+    if (autopilot) pilot.emplace(engine);
     while (p.frames() < frames && !p.app().quit_requested()) {
         const double now = static_cast<double>(p.frames()) / fps;  // the start of the coming frame
         while (next < script.size() && script[next].time <= now + 1e-9) apply(p, script[next++], out, err);
-        if (pilot) pilot->frame();  // -- campaign
+        if (pilot) pilot->frame();
         p.frame();
-        if (!take_screenshots(engine, p.clock(), shot_files, shot_times, shooter, err)) return 2;  // -- render
+        if (!take_screenshots(engine, p.clock(), shot_files, shot_times, shooter, err)) return 2;
     }
-    for (size_t i = 0; i < shot_times.size(); ++i)  // -- render
-        if (shot_times[i] >= 0) {  // -- render
-            err << "pursuit-sim: screenshot '" << shot_files[i] << "' was not taken: --at " << shot_times[i]  // -- render
-                << " is past the end of the run (--run " << run_seconds << ")\n";  // -- render
-            return 2;  // -- render
-        }  // -- render
+    for (size_t i = 0; i < shot_times.size(); ++i)
+        if (shot_times[i] >= 0) {
+            err << "pursuit-sim: screenshot '" << shot_files[i] << "' was not taken: --at " << shot_times[i]
+                << " is past the end of the run (--run " << run_seconds << ")\n";
+            return 2;
+        }
     if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
     if (!quiet)
         err << "pursuit-sim: " << p.frames() << " frames, " << p.clock() << " s, scene '" << engine.scene_name()

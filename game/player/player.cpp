@@ -45,7 +45,6 @@ void Player::describe(Describe<Player>& d) {
         .field("effect_explosion", &Player::effect_explosion)
         .message("Explode", &Player::Explode)
         .message("Mission_Complete", &Player::Mission_Complete)
-        // -- results
         .field("message_lost", &Player::message_lost)
         .message("Lose", &Player::Lose);
 }
@@ -131,7 +130,6 @@ void Player::Mission_Complete() {
     engine().spawn(message_mission_complete);
 }
 
-// -- results
 // The gate that was missed has already cleared can_play; it sends again each
 // time play resumes, and only the first one ends the mission.
 void Player::Lose() {
@@ -140,6 +138,5 @@ void Player::Lose() {
     Controller::game_finished = true;
     engine().spawn(message_lost);
 }
-// -- results end
 
 }  // namespace pursuit::game

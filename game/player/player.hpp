@@ -41,10 +41,9 @@ public:
     void on_collision_begin(const Collision& collision) override;
     void Explode();
     void Mission_Complete();
-    // -- results: a missed checkpoint gate ends the mission as lost.
+    // A missed checkpoint gate ends the mission as lost.
     TemplateRef message_lost{"CheckPoint_Missed"};
     void Lose();
-    // -- results end
 
 private:
     void steer_and_drive(float dt);
