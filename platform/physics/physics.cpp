@@ -43,15 +43,14 @@ float yaw(const Object& o) {
     return std::atan2(f.x, f.z) / deg_to_rad;
 }
 
-// The shape of a collider as seen from the body it belongs to.
+// The shape of a solid collider as seen from the body it belongs to.
 struct ShapeKey {
     float cx, cz, hx, hz, angle;
-    bool trigger;
     bool operator==(const ShapeKey&) const = default;
 };
 
 bool near(const ShapeKey& a, const ShapeKey& b) {
-    return a.trigger == b.trigger && std::fabs(a.cx - b.cx) < pose_epsilon && std::fabs(a.cz - b.cz) < pose_epsilon &&
+    return std::fabs(a.cx - b.cx) < pose_epsilon && std::fabs(a.cz - b.cz) < pose_epsilon &&
            std::fabs(a.hx - b.hx) < pose_epsilon && std::fabs(a.hz - b.hz) < pose_epsilon &&
            std::fabs(a.angle - b.angle) < pose_epsilon;
 }
@@ -257,7 +256,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 angle = b2_angle(yaw(o) - yaw(body_obj));
             }
             ShapeKey shape{local.x, local.z, std::fabs(o.collider->size.x * s.x) * 0.5f,
-                           std::fabs(o.collider->size.z * s.z) * 0.5f, angle, false};
+                           std::fabs(o.collider->size.z * s.z) * 0.5f, angle};
             shape.hx = std::max(shape.hx, min_half_size);
             shape.hz = std::max(shape.hz, min_half_size);
             body.min_extent = std::min(body.min_extent, 2 * std::min(shape.hx, shape.hz));
