@@ -184,6 +184,50 @@ void main() {
 }
 )";
 
+// Particles and text come as whole batches of quads, each vertex carrying its own colour:
+// one draw for all the rain instead of one per streak. `a_round` 1 makes a soft round
+// blob of the quad (as the flat blob shape), 0 a solid one (rain streaks); text reads its
+// coverage from the font atlas instead (TEXT).
+const char* batch_vs = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_round;
+uniform mat4 u_mvp;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_round;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_round = a_round;
+    gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* batch_fs = R"(
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+in float v_round;
+uniform sampler2D u_tex;
+out vec4 frag;
+void main() {
+#if TEXT
+    frag = vec4(v_color.rgb, v_color.a * texture(u_tex, v_uv).r);
+#else
+    vec2 d = v_uv * 2.0 - 1.0;
+    float blob = clamp(1.0 - dot(d, d), 0.0, 1.0);
+    frag = vec4(v_color.rgb, v_color.a * mix(1.0, blob, v_round));
+#endif
+}
+)";
+
+// One vertex of a batch, as batch_vs reads it.
+struct BatchVertex {
+    float x, y, z, u, v, r, g, b, a, round;
+};
+
 GLuint compile(GLenum type, const char* src, std::vector<std::string>& errors) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -338,7 +382,13 @@ struct Renderer::Impl {
     };
     std::array<Flat, 5> flat;  // by mode: 0 solid, 1 text, 2 blob, 3 gradient, 4 panel
     GLuint quad_vao = 0, quad_vbo = 0;
-    GLuint text_vao = 0, text_vbo = 0;
+    GLuint batch_vao = 0, batch_vbo = 0;
+    struct Batch {
+        GLuint program = 0;
+        GLint mvp = -1, tex = -1;
+    };
+    Batch particle_batch, text_batch;
+    std::vector<BatchVertex> batch_verts;
     GLuint font_tex = 0;
     bool font_ok = false;
     std::vector<stbtt_packedchar> glyphs;  // one block per range, in glyph_ranges order
@@ -476,12 +526,11 @@ struct Renderer::Impl {
         flat_quad(proj * m, c, mode, c2);
     }
 
-    // Text with its baseline starting at (x, y) in the frame `proj` draws in (y up),
-    // `size` pixels tall.
-    void text(const Mat4& proj, const std::string& s, float x, float y, float size, Colour4 c) {
-        if (!font_ok || s.empty()) return;
+    // Adds the glyph quads of a text with its baseline starting at (x, y) (y up), `size`
+    // pixels tall, to `batch_verts`, for draw_batch(text_batch, ...) to draw.
+    void text_quads(const std::string& s, float x, float y, float size, Colour4 c) {
+        if (!font_ok) return;
         const float k = size / font_px;
-        std::vector<float> verts;
         float pen = 0;
         for (size_t i = 0; i < s.size();) {
             const auto* g = glyph(next_codepoint(s, i));
@@ -490,23 +539,18 @@ struct Renderer::Impl {
             const float y0 = y - g->yoff * k, y1 = y - g->yoff2 * k;  // the font's y runs down
             const float s0 = g->x0 / float(atlas_size), s1 = g->x1 / float(atlas_size);
             const float t0 = g->y0 / float(atlas_size), t1 = g->y1 / float(atlas_size);
-            const float q[] = {x0, y0, 0, s0, t0, x1, y0, 0, s1, t0, x1, y1, 0, s1, t1,
-                               x0, y0, 0, s0, t0, x1, y1, 0, s1, t1, x0, y1, 0, s0, t1};
-            verts.insert(verts.end(), std::begin(q), std::end(q));
+            const float q[6][4] = {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1},
+                                   {x0, y0, s0, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}};
+            for (const auto& v : q) batch_verts.push_back({v[0], v[1], 0, v[2], v[3], c.r, c.g, c.b, c.a, 0});
             pen += g->xadvance;
         }
-        if (verts.empty()) return;
-        const Flat& f = flat[1];
-        glUseProgram(f.program);
-        glUniformMatrix4fv(f.mvp, 1, GL_FALSE, proj.m.data());
-        glUniform4f(f.color, c.r, c.g, c.b, c.a);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, font_tex);
-        glUniform1i(f.tex, 0);
-        glBindVertexArray(text_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, text_vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 5));
+    }
+
+    // Text with its baseline starting at (x, y) in the frame `proj` draws in (y up),
+    // `size` pixels tall.
+    void text(const Mat4& proj, const std::string& s, float x, float y, float size, Colour4 c) {
+        text_quads(s, x, y, size, c);
+        draw_batch(text_batch, proj);
     }
 
     void make_quads() {
@@ -520,15 +564,37 @@ struct Renderer::Impl {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(0));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-        glGenVertexArrays(1, &text_vao);
-        glGenBuffers(1, &text_vbo);
-        glBindVertexArray(text_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, text_vbo);
+        glGenVertexArrays(1, &batch_vao);
+        glGenBuffers(1, &batch_vbo);
+        glBindVertexArray(batch_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, batch_vbo);
+        const GLsizei stride = sizeof(BatchVertex);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(0));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
         glBindVertexArray(0);
+    }
+
+    // Draws the quads gathered in `batch_verts` (six vertices each) and empties it.
+    void draw_batch(const Batch& b, const Mat4& mvp) {
+        if (batch_verts.empty()) return;
+        glUseProgram(b.program);
+        glUniformMatrix4fv(b.mvp, 1, GL_FALSE, mvp.m.data());
+        if (b.tex >= 0) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, font_tex);
+            glUniform1i(b.tex, 0);
+        }
+        glBindVertexArray(batch_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, batch_vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_verts.size() * sizeof(BatchVertex)), batch_verts.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_verts.size()));
+        batch_verts.clear();
     }
 };
 
@@ -554,6 +620,12 @@ Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& err
         f.color2 = impl_->u(f.program, "u_color2");
         f.tex = impl_->u(f.program, "u_tex");
     }
+    for (Impl::Batch* b : {&impl_->particle_batch, &impl_->text_batch}) {
+        const std::string fs = std::string("#version 300 es\n#define TEXT ") + (b == &impl_->text_batch ? "1" : "0") + "\n" + batch_fs;
+        b->program = link(batch_vs, fs.c_str(), errors);
+        b->mvp = impl_->u(b->program, "u_mvp");
+        b->tex = b == &impl_->text_batch ? impl_->u(b->program, "u_tex") : -1;
+    }
     impl_->make_quads();
     impl_->load_font(settings.font_file, errors);
     impl_->animations = Animations(ControllerLibrary::load(settings.models_dir.parent_path() / "animations", errors));  // -- renderui
@@ -566,8 +638,10 @@ Renderer::~Renderer() {
     }
     glDeleteBuffers(1, &impl_->quad_vbo);
     glDeleteVertexArrays(1, &impl_->quad_vao);
-    glDeleteBuffers(1, &impl_->text_vbo);
-    glDeleteVertexArrays(1, &impl_->text_vao);
+    glDeleteBuffers(1, &impl_->batch_vbo);
+    glDeleteVertexArrays(1, &impl_->batch_vao);
+    glDeleteProgram(impl_->particle_batch.program);
+    glDeleteProgram(impl_->text_batch.program);
     if (impl_->font_tex) glDeleteTextures(1, &impl_->font_tex);
     for (const Impl::World& w : impl_->world) glDeleteProgram(w.program);
     for (const Impl::Flat& f : impl_->flat) glDeleteProgram(f.program);
@@ -801,6 +875,9 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     }
     // The sky last of the solid things, only where nothing else is.
     r.sky(sky_top, sky_low, sky_bottom(vp, eye.y - ground_height));
+    // Hands the solid world to the drawing threads now, so they fill it while this thread
+    // gathers the shadows, effects and interface instead of waiting for the frame's end.
+    glFlush();
 
     // Blob shadows and world-space text, blended over the world.
     glEnable(GL_BLEND);
@@ -836,6 +913,8 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         r.text(vp * m, o.text->text, -w / 2, -o.text->size * 0.35f, o.text->size, {c.x, c.y, c.z, 1});
     });
     // -- renderui: effects as animated particles, soft blobs turned to the camera; hot ones add light.
+    // Gathered into two batches, blended over and added on, each one draw.
+    std::vector<BatchVertex> added;
     for (const Object* e : effects) {
         const Vec3 origin = e->position();
         const Quat rot = e->rotation();
@@ -851,17 +930,22 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
             Vec3 right{to_eye.z, 0, -to_eye.x};
             const float rl = std::max(0.001f, right.length());
             right = right * (1 / rl);
-            const Vec3 up{0, 1, 0};
             // Rain is a thin streak, the rest round blobs.
-            const float w = p.size * k, h = kind == ParticleKind::rain ? 0.9f * k : p.size * k;
-            Mat4 m = Mat4::identity();
-            m.m[0] = right.x * w; m.m[1] = right.y * w; m.m[2] = right.z * w;
-            m.m[4] = up.x * h; m.m[5] = up.y * h; m.m[6] = up.z * h;
-            m.m[12] = at.x - right.x * w / 2; m.m[13] = at.y - h / 2; m.m[14] = at.z - right.z * w / 2;
-            glBlendFunc(GL_SRC_ALPHA, p.glow > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-            r.flat_quad(vp * m, {p.color.x, p.color.y, p.color.z, p.alpha}, kind == ParticleKind::rain ? 0 : 2);
+            const bool streak = kind == ParticleKind::rain;
+            const float w = p.size * k, h = streak ? 0.9f * k : p.size * k;
+            const Vec3 x = right * w, c0 = at - x * 0.5f - Vec3{0, h / 2, 0};
+            const Vec3 corner[4] = {c0, c0 + x, c0 + Vec3{0, h, 0}, c0 + x + Vec3{0, h, 0}};
+            const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            std::vector<BatchVertex>& out = p.glow > 0 ? added : r.batch_verts;
+            for (int i : {0, 1, 2, 2, 1, 3})
+                out.push_back({corner[i].x, corner[i].y, corner[i].z, uv[i][0], uv[i][1], p.color.x, p.color.y, p.color.z, p.alpha, streak ? 0.f : 1.f});
         }
     }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    r.draw_batch(r.particle_batch, vp);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    r.batch_verts.swap(added);
+    r.draw_batch(r.particle_batch, vp);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     glDisable(GL_BLEND);
@@ -907,7 +991,8 @@ void Renderer::draw_interface(Engine& engine, int width, int height, float t) {
             const float w = r.text_width(o.text->text, size);
             const float x = item.rect.x + (item.rect.w - w) * fx;
             const float baseline = item.rect.y + item.rect.h / 2 - size * 0.36f;
-            r.text(ui, o.text->text, x + size * 0.04f + pose.offset_x, baseline - size * 0.04f + pose.offset_y, size, {0, 0, 0, 0.6f * pose.alpha});
+            // The shadow first in the same batch, so one draw gives both.
+            r.text_quads(o.text->text, x + size * 0.04f + pose.offset_x, baseline - size * 0.04f + pose.offset_y, size, {0, 0, 0, 0.6f * pose.alpha});
             r.text(ui, o.text->text, x + pose.offset_x, baseline + pose.offset_y, size, {c.x, c.y, c.z, pose.alpha});
         }
     }
