@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/fixtures/loopback_server.hpp"
 #include "game/garage/shop.hpp"
 #include "game/register.hpp"
 #include "game/services/menu_services.hpp"
@@ -40,6 +41,8 @@ using game::Controller;
 using game::CrossPromotion;
 
 namespace {
+
+using pursuit::testing::LoopbackServer;
 
 // ---- button bindings, read from the asset files themselves ----
 
@@ -98,85 +101,6 @@ const std::vector<std::string> screen_handlers = {
     "Button_Item_A.Button_Press",
     "Button_FreeCoins.FreeCoins", "CrossPromotion.Open", "CrossPromotion.Close", "Canvas_Like.Like",
     "Canvas_Like.Close", "Button_Leaderboard.Leaderboard",
-};
-
-// ---- a small HTTP server on loopback ----
-
-// Answers GET requests on 127.0.0.1 from a table of path → raw reply (404 for
-// the rest); stops with the test.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::map<std::string, std::string> replies) : replies_(std::move(replies)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(fd_, 16), 0);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    std::vector<std::string> asked() {
-        std::lock_guard<std::mutex> l(m_);
-        return asked_;
-    }
-
-    static std::string ok(const std::string& body) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-               body;
-    }
-    static std::string status(int code, const std::string& body) {
-        return "HTTP/1.1 " + std::to_string(code) + " Trouble\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n\r\n" + body;
-    }
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::string req;
-            char buf[2048];
-            while (req.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                req.append(buf, static_cast<size_t>(n));
-            }
-            const size_t sp = req.find(' ');
-            const std::string path = sp == std::string::npos ? "" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
-            {
-                std::lock_guard<std::mutex> l(m_);
-                asked_.push_back(path);
-            }
-            auto it = replies_.find(path);
-            const std::string reply = it != replies_.end() ? it->second : status(404, "not found");
-            size_t sent = 0;
-            while (sent < reply.size()) {
-                ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;  // the client gave up (the size cap)
-                sent += static_cast<size_t>(n);
-            }
-            ::close(c);
-        }
-    }
-
-    std::map<std::string, std::string> replies_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::mutex m_;
-    std::vector<std::string> asked_;
-    std::thread thread_;
 };
 
 struct PromoBase {

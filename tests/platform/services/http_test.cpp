@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "tests/fixtures/loopback_server.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/curl_http.hpp"
 #include "platform/services/picture.hpp"
@@ -22,6 +23,8 @@ using namespace pursuit;
 using namespace std::chrono_literals;
 
 namespace {
+
+using pursuit::testing::LoopbackServer;
 
 // A 24-bit BMP of w × h pixels; the header alone can claim a huge size.
 std::string bmp(int w, int h, bool pixels = true) {
@@ -43,83 +46,6 @@ std::string bmp(int w, int h, bool pixels = true) {
     b.append(data, '\x7f');
     return b;
 }
-
-// Answers GET requests on 127.0.0.1 from a table of path → raw reply; "/hang"
-// accepts and never answers. Stops by itself when the test ends.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::map<std::string, std::string> replies) : replies_(std::move(replies)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(fd_, 16), 0);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        stop_ = true;
-        thread_.join();
-        for (int c : hung_) ::close(c);
-        ::close(fd_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-    static std::string ok(const std::string& body, const std::string& type = "text/plain") {
-        return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n\r\n" + body;
-    }
-    // No Content-Length: the cap must hold while the bytes stream in.
-    static std::string streamed(const std::string& body) {
-        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
-    }
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::string req;
-            char buf[2048];
-            while (req.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                req.append(buf, static_cast<size_t>(n));
-            }
-            const size_t sp = req.find(' ');
-            const std::string path = sp == std::string::npos ? "" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
-            if (path == "/hang") {
-                hung_.push_back(c);
-                continue;
-            }
-            auto it = replies_.find(path);
-            const std::string reply = it != replies_.end()
-                                          ? it->second
-                                          : "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
-            size_t sent = 0;
-            while (sent < reply.size()) {
-                ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;  // the client gave up (the size cap)
-                sent += static_cast<size_t>(n);
-            }
-            ::close(c);
-        }
-    }
-
-    std::map<std::string, std::string> replies_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::vector<int> hung_;
-    std::thread thread_;
-};
 
 struct Result {
     bool done = false;
