@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,22 @@ public:
     // Runs frames until `seconds` of simulator clock have passed.
     void run(double seconds) { frames(static_cast<int>(seconds * platform_->fps() + 0.5)); }
     Object* find(const std::string& name) { return engine().find(name).get(); }
+    // The object at a scene path (or of a name); a missing one ends the test.
+    Object& must(const std::string& path) {
+        Object* o = engine().find_path(path).get();
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    std::string label(const std::string& path) {
+        Object& o = must(path);
+        return o.text ? o.text->text : "<no label>";
+    }
+    // Presses an on-screen button as a finger does: its click bindings, in order.
+    void click(const std::string& path) {
+        Object& o = must(path);
+        ASSERT_TRUE(o.button) << path;
+        for (const ButtonBinding& b : o.button->click) EXPECT_TRUE(engine().call(b.target.get(), b.call)) << b.call;
+    }
     bool logged(const std::string& line) const {
         for (const auto& l : platform_->engine().log().lines())
             if (l == line) return true;

@@ -27,15 +27,6 @@ public:
     explicit GoalGame(std::vector<Json> objects) : GameFixture({{"Goal_Test", Json{{"objects", objects}}}}, one_step_per_frame()) {
         EXPECT_TRUE(start("Goal_Test"));
     }
-    Object& must(const std::string& path) {
-        Object* o = engine().find_path(path).get();
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
-    std::string label(const std::string& path) {
-        Object& o = must(path);
-        return o.text ? o.text->text : "<no label>";
-    }
     void move_car_to(float z) {
         Object& car = must("Player");
         Vec3 p = car.position();

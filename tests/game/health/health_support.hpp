@@ -52,18 +52,6 @@ public:
         EXPECT_TRUE(start("Health_Test"));
         frames(1);
     }
-    // Presses an on-screen button as a finger does: its click bindings, in order.
-    void click(const std::string& path) {
-        Object* o = engine().find_path(path).get();
-        ASSERT_NE(o, nullptr) << path;
-        ASSERT_TRUE(o->button) << path;
-        for (const ButtonBinding& b : o->button->click) EXPECT_TRUE(engine().call(b.target.get(), b.call)) << b.call;
-    }
-    Object& must(const std::string& name) {
-        Object* o = find(name);
-        if (!o) throw std::runtime_error("no object " + name);
-        return *o;
-    }
 };
 
 }  // namespace pursuit::testing::health

@@ -15,21 +15,6 @@ public:
         : GameFixture({{"Results_Test", scene}}, one_step_per_frame()) {
         EXPECT_TRUE(start("Results_Test"));
     }
-    Object& must(const std::string& path) {
-        Object* o = engine().find_path(path).get();
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
-    std::string label(const std::string& path) {
-        Object& o = must(path);
-        return o.text ? o.text->text : "<no label>";
-    }
-    // Presses an on-screen button as a finger does: its click bindings, in order.
-    void click(const std::string& path) {
-        Object& o = must(path);
-        ASSERT_TRUE(o.button) << path;
-        for (const ButtonBinding& b : o.button->click) EXPECT_TRUE(engine().call(b.target.get(), b.call)) << b.call;
-    }
     // The scene switch was asked for: it happened, or the scene is not built yet
     // and the engine said so.
     bool went_to(const std::string& scene) {
