@@ -14,7 +14,7 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/reflect/reflect.hpp"
-#include "platform/render/animation.hpp"  // -- renderui
+#include "platform/render/animation.hpp"
 
 namespace pursuit::render {
 namespace {
@@ -394,7 +394,7 @@ struct Renderer::Impl {
     std::vector<stbtt_packedchar> glyphs;  // one block per range, in glyph_ranges order
     float ascent = 0;
     std::vector<std::string> missing_models;
-    Animations animations;  // -- renderui
+    Animations animations;
 
     GLint u(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
 
@@ -628,7 +628,7 @@ Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& err
     }
     impl_->make_quads();
     impl_->load_font(settings.font_file, errors);
-    impl_->animations = Animations(ControllerLibrary::load(settings.models_dir.parent_path() / "animations", errors));  // -- renderui
+    impl_->animations = Animations(ControllerLibrary::load(settings.models_dir.parent_path() / "animations", errors));
 }
 
 Renderer::~Renderer() {
@@ -676,7 +676,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     const bool night = is_night(engine);
     const float t = static_cast<float>(engine.real_time());
-    r.animations.update(engine, engine.real_time());  // -- renderui
+    r.animations.update(engine, engine.real_time());
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
@@ -731,11 +731,11 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         float dist;
     };
     std::vector<Light> lights;
-    std::vector<const Object*> effects;  // -- renderui
+    std::vector<const Object*> effects;
     const bool siren_phase = std::fmod(t * 2.5f, 1.f) < 0.5f;
     engine.for_each_object([&](Object& o) {
         if (!o.model || !o.model->visible || !o.active() || o.destroyed()) return;
-        if (particle_kind(o.model->name) != ParticleKind::none) return effects.push_back(&o);  // -- renderui
+        if (particle_kind(o.model->name) != ParticleKind::none) return effects.push_back(&o);
         const GpuMesh* g = r.mesh(o.model->name);
         const MeshData* d = r.models.find(o.model->name);
         if (!g || !d) {
@@ -912,8 +912,8 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const Vec3 c = o.text->color;
         r.text(vp * m, o.text->text, -w / 2, -o.text->size * 0.35f, o.text->size, {c.x, c.y, c.z, 1});
     });
-    // -- renderui: effects as animated particles, soft blobs turned to the camera; hot ones add light.
-    // Gathered into two batches, blended over and added on, each one draw.
+    // Effects as animated particles, soft blobs turned to the camera, hot ones adding light:
+    // gathered into two batches, blended over and added on, each one draw.
     std::vector<BatchVertex> added;
     for (const Object* e : effects) {
         const Vec3 origin = e->position();
@@ -975,13 +975,13 @@ void Renderer::draw_interface(Engine& engine, int width, int height, float t) {
             Colour4 fill{}, rim{};
             int mode = 0;
             picture_colours(o, pressed, fill, rim, mode);
-            if (item.rect.w >= reference_width && item.rect.h >= reference_height) mode = 0;  // -- renderui: a backdrop has no rim
+            if (item.rect.w >= reference_width && item.rect.h >= reference_height) mode = 0;  // a backdrop has no rim
             r.rect(ui, item.rect, fill, mode, rim);
         }
         if (o.text && !o.text->world_space && !o.text->text.empty()) {
             float size = o.text->size * std::max(0.f, o.local_scale.y);
             Vec3 c = o.text->color;
-            const Pose pose = r.animations.pose(o);  // -- renderui: the animator's clips
+            const Pose pose = r.animations.pose(o);  // the animator's clips
             size *= pose.scale;
             c = scale_each(c, pose.color);
             (void)t;
