@@ -32,7 +32,6 @@
 #include "game/checkpoints/checkpoints.hpp"
 #include "game/results/reward.hpp"
 #include "game/results/scoretable.hpp"
-// -- campaign
 // -- flow
 #include "game/flow/scene_flow.hpp"
 // -- garage
@@ -136,7 +135,6 @@ const Registry& registry() {
         reg.add<Scoretable_TimeLeft>("Scoretable_TimeLeft");
         reg.add<Reward>("Reward");
         reg.add<Reward_Object>("Reward_Object");
-        // -- campaign
         // -- flow
         reg.add<Canvas_Loading>("Canvas_Loading");
         reg.add<MainMenu>("MainMenu");
