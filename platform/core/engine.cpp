@@ -58,7 +58,6 @@ Object* Engine::make_object(std::string name, Object* parent) {
         o->kept_ = parent->kept_;
     }
     order_.push_back(ref);
-    hooked_dirty_ = true;
     ++hooks_epoch_;
     return o;
 }
@@ -179,7 +178,6 @@ void Engine::flush_destroys() {
         if (o && o->destroyed_ && !(o->parent() && o->parent()->destroyed_)) remove_now(o);
     }
     std::erase_if(order_, [](const ObjectRef& r) { return !r; });
-    hooked_dirty_ = true;
     ++hooks_epoch_;
     std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
     any_destroyed_ = false;
@@ -218,13 +216,13 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
     // Most objects (road pieces, labels, models) carry no behaviour: the passes
     // walk the list of those that do, made again when objects come or go. A pass
     // started inside another while that list is out of date walks every object.
-    if (hooked_dirty_ && hook_passes_ == 0) {
+    if (hooked_epoch_ != hooks_epoch_ && hook_passes_ == 0) {
         hooked_.clear();
         for (const ObjectRef& r : order_)
             if (Object* o = r.get(); o && !o->behaviours_.empty()) hooked_.push_back(r);
-        hooked_dirty_ = false;
+        hooked_epoch_ = hooks_epoch_;
     }
-    const std::vector<ObjectRef>& list = hooked_dirty_ ? order_ : hooked_;
+    const std::vector<ObjectRef>& list = hooked_epoch_ != hooks_epoch_ ? order_ : hooked_;
     ++hook_passes_;
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {

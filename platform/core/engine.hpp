@@ -188,7 +188,7 @@ private:
     int message_depth_ = 0;
     size_t unstarted_ = 0;  // behaviours created but not yet started
     std::vector<ObjectRef> hooked_;  // the objects with behaviours, in creation order
-    bool hooked_dirty_ = true;
+    uint64_t hooked_epoch_ = 0;  // the hooks_epoch_ hooked_ was made at
     int hook_passes_ = 0;  // hook passes under way
     struct HookList {
         std::vector<std::pair<ObjectRef, uint32_t>> entries;  // object, behaviour index

@@ -155,7 +155,6 @@ Behaviour& Object::add_behaviour(std::unique_ptr<Behaviour> b) {
     b->engine_ = engine_;
     if (!b->info_) b->info_ = engine_->registry().find(typeid(*b));
     behaviours_.push_back(std::move(b));
-    engine_->hooked_dirty_ = true;
     ++engine_->hooks_epoch_;
     Behaviour& added = *behaviours_.back();
     // Added to an object already in play: created at once, as the object was.

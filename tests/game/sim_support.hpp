@@ -35,6 +35,19 @@ struct SimResult {
             if (e["service"] == service && (call.empty() || e["call"] == call)) out_events.push_back(e);
         return out_events;
     }
+    // The scenes loaded, in order, and when each load happened.
+    struct SceneLoads {
+        std::vector<std::string> scenes;
+        std::vector<double> at;
+    };
+    SceneLoads scene_loads() const {
+        SceneLoads out;
+        for (const auto& e : events("scene", "load")) {
+            out.scenes.push_back(e["args"][0]);
+            out.at.push_back(e["time"]);
+        }
+        return out;
+    }
     bool has_object(const std::string& path) const {
         for (const auto& o : dump.at("objects"))
             if (o["path"] == path) return true;

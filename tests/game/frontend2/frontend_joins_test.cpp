@@ -151,12 +151,7 @@ TEST(FrontEndSim, FreshStartClicksThroughGarageAndLevelsIntoTheFirstLevel) {
                                 "4 click Canvas/Button_Play\n"
                                 "4.5 click Canvas/Levels_Mode_01/1/Button\n");
     ASSERT_EQ(r.code, 0) << r.err;
-    std::vector<std::string> scenes;
-    std::vector<double> at;
-    for (const auto& e : r.events("scene", "load")) {
-        scenes.push_back(e["args"][0]);
-        at.push_back(e["time"]);
-    }
+    const auto [scenes, at] = r.scene_loads();
     const std::vector<std::string> expected = {"Start", "MainMenu", "Shop", "Levels", "Loading", "Level_01"};
     ASSERT_EQ(scenes, expected);
     EXPECT_NEAR(at[5] - at[4], 1.0, 0.05) << "the loading screen waits one second";
