@@ -140,54 +140,15 @@ void main() {
 }
 )";
 
-// Flat shapes: interface rectangles, text, blob shadows, the sky.
-const char* flat_vs = R"(#version 300 es
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec2 a_uv;
-uniform mat4 u_mvp;
-out vec2 v_uv;
-void main() {
-    v_uv = a_uv;
-    gl_Position = u_mvp * vec4(a_pos, 1.0);
-}
-)";
-
-// One program per kind of flat shape, chosen when compiled rather than by a uniform:
-// Mesa's software renderer runs every branch of a shader, texture reads included,
-// for every pixel, so one shader holding all five cost as much as the five together.
-const char* flat_fs = R"(
-precision mediump float;
-in vec2 v_uv;
-uniform vec4 u_color;
-uniform vec4 u_color2;
-uniform sampler2D u_tex;
-out vec4 frag;
-void main() {
-#if MODE == 1
-    frag = vec4(u_color.rgb, u_color.a * texture(u_tex, v_uv).r);
-#elif MODE == 2
-    vec2 d = v_uv * 2.0 - 1.0;
-    float a = clamp(1.0 - dot(d, d), 0.0, 1.0);
-    frag = vec4(u_color.rgb, u_color.a * a);
-#elif MODE == 3
-    frag = mix(u_color2, u_color, v_uv.y);
-#elif MODE == 4
-    // Rounded panel with a lighter rim: buttons and picture tiles without artwork.
-    vec2 d = abs(v_uv * 2.0 - 1.0);
-    float edge = max(d.x, d.y);
-    float corner = length(max(d - 0.8, 0.0)) / 0.2;
-    if (corner > 1.0) discard;
-    frag = (edge > 0.9 || corner > 0.75) ? u_color2 : u_color;
-#else
-    frag = u_color;
-#endif
-}
-)";
-
-// Particles and text come as whole batches of quads, each vertex carrying its own colour:
-// one draw for all the rain instead of one per streak. `a_round` 1 makes a soft round
-// blob of the quad (as the flat blob shape), 0 a solid one (rain streaks); text reads its
-// coverage from the font atlas instead (TEXT).
+// Everything but the models is drawn in batches of triangles, each vertex carrying its own
+// colour: one draw for all the rain, all the shadows, the sky, or a run of the interface.
+// One small program per kind, chosen when compiled rather than by a uniform: Mesa's
+// software renderer runs every branch of a shader, texture reads included, for every
+// pixel, so a shader holding every kind cost as much as all of them together.
+//   KIND 0  shapes: the colour as it is (interface panels, the sky's gradient)
+//   KIND 1  text: coverage from the font atlas
+//   KIND 2  effects: `a_round` 1 makes a soft round blob of a quad (smoke, sparks,
+//           shadows), 0 a solid one (rain streaks)
 const char* batch_vs = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
@@ -213,12 +174,14 @@ in float v_round;
 uniform sampler2D u_tex;
 out vec4 frag;
 void main() {
-#if TEXT
+#if KIND == 1
     frag = vec4(v_color.rgb, v_color.a * texture(u_tex, v_uv).r);
-#else
+#elif KIND == 2
     vec2 d = v_uv * 2.0 - 1.0;
     float blob = clamp(1.0 - dot(d, d), 0.0, 1.0);
     frag = vec4(v_color.rgb, v_color.a * mix(1.0, blob, v_round));
+#else
+    frag = v_color;
 #endif
 }
 )";
@@ -310,22 +273,18 @@ struct Frustum {
     }
 };
 
-constexpr float ground_height = -0.12f;
-
 // Metres past which a light adds nothing (the shader's window reaches 0 there).
 constexpr float light_reach = 40;
 // The world shader's versions by how many lights they take; a stretch uses the
 // smallest that holds its lights, the spare slots given a black light.
 constexpr std::array<int, 5> light_counts{0, 1, 2, 4, 8};
 constexpr size_t max_lights = 8;
-constexpr float ground_reach = 350;  // metres the ground surely covers around the eye, past the far plane's cut
-
-// How far down (clip-space y) the sky must reach: the horizon line, less the strip of
-// sky between it and the ground's far edge, for a camera `height` above the ground.
-// The whole frame when the horizon cannot be placed (looking straight up or down).
-float sky_bottom(const Mat4& vp, float height) {
+// The horizon line in clip space, as its heights at the frame's left (x = -1) and right
+// (x = 1) edges: where the ground, flat and endless, meets the sky. False when it cannot be
+// placed (the camera looks straight up or down).
+bool horizon(const Mat4& vp, float& left_y, float& right_y) {
     Vec3 f{vp.m[3], 0, vp.m[11]}, r{vp.m[0], 0, vp.m[8]};
-    if (f.length() < 1e-3f || r.length() < 1e-3f) return -1;
+    if (f.length() < 1e-3f || r.length() < 1e-3f) return false;
     f = f * (1 / f.length());
     r = r * (1 / r.length());
     // Two points on the horizon, a quarter turn apart, projected as directions.
@@ -333,18 +292,15 @@ float sky_bottom(const Mat4& vp, float height) {
     for (int i = 0; i < 2; ++i) {
         const Vec3 d = f + r * (i ? 1.f : -1.f);
         const float cx = vp.m[0] * d.x + vp.m[8] * d.z, cy = vp.m[1] * d.x + vp.m[9] * d.z, cw = vp.m[3] * d.x + vp.m[11] * d.z;
-        if (cw <= 1e-4f) return -1;
+        if (cw <= 1e-4f) return false;
         x[i] = cx / cw;
         y[i] = cy / cw;
     }
-    if (std::abs(x[1] - x[0]) < 1e-4f) return -1;
+    if (std::abs(x[1] - x[0]) < 1e-4f) return false;
     const float slope = (y[1] - y[0]) / (x[1] - x[0]);
-    const float lowest = std::min(y[0] + slope * (-1 - x[0]), y[0] + slope * (1 - x[0]));
-    // The ground's edge lies below the horizon by its angle seen from the eye; toward the
-    // frame's sides the same angle spans more of the frame, hence the generous margin.
-    const float dip = std::atan(std::max(0.f, height) / ground_reach);
-    const float per_radian = vp.m[5] != 0 ? std::abs(vp.m[5]) : 1;  // clip y per radian near the centre
-    return lowest - 2 * dip * per_radian - 0.05f;
+    left_y = y[0] + slope * (-1 - x[0]);
+    right_y = y[0] + slope * (1 - x[0]);
+    return true;
 }
 
 // The world box around a model-space box carried by `m`.
@@ -373,21 +329,18 @@ struct Renderer::Impl {
     std::map<std::string, GpuMesh, std::less<>> gpu;
     struct World {
         GLuint program = 0;
-        GLint model = -1, light_pos = -1, light_color = -1;
+        GLint model = -1, tint = -1, light_pos = -1, light_color = -1;
     };
     std::array<World, light_counts.size()> world;
-    struct Flat {
-        GLuint program = 0;
-        GLint mvp = -1, color = -1, color2 = -1, tex = -1;
-    };
-    std::array<Flat, 5> flat;  // by mode: 0 solid, 1 text, 2 blob, 3 gradient, 4 panel
-    GLuint quad_vao = 0, quad_vbo = 0;
     GLuint batch_vao = 0, batch_vbo = 0;
     struct Batch {
         GLuint program = 0;
         GLint mvp = -1, tex = -1;
     };
-    Batch particle_batch, text_batch;
+    std::array<Batch, 3> batches;  // by KIND of batch_fs
+    Batch& shapes() { return batches[0]; }
+    Batch& texts() { return batches[1]; }
+    Batch& effects() { return batches[2]; }
     std::vector<BatchVertex> batch_verts;
     GLuint font_tex = 0;
     bool font_ok = false;
@@ -488,47 +441,23 @@ struct Renderer::Impl {
         return &(gpu[name] = g);
     }
 
-    void flat_quad(const Mat4& mvp, Colour4 c, int mode, Colour4 c2 = {0, 0, 0, 0}) {
-        const Flat& f = flat[static_cast<size_t>(std::clamp(mode, 0, 4))];
-        glUseProgram(f.program);
-        glUniformMatrix4fv(f.mvp, 1, GL_FALSE, mvp.m.data());
-        glUniform4f(f.color, c.r, c.g, c.b, c.a);
-        glUniform4f(f.color2, c2.r, c2.g, c2.b, c2.a);
-        glBindVertexArray(quad_vao);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-
-    // The sky's gradient from the frame's bottom edge (`low`) to its top (`top`), at the far
-    // depth and drawn after the world, so it shades only the pixels nothing else covered.
-    // Below `bottom` (clip-space y) the ground covers every pixel, so the quad stops there.
-    void sky(Vec3 top, Vec3 low, float bottom = -1) {
-        bottom = std::clamp(bottom, -1.f, 1.f);
-        const float k = (bottom + 1) / 2;
-        const Vec3 from = low + (top - low) * k;
-        Mat4 full = Mat4::identity();
-        full.m[0] = 2;
-        full.m[5] = 1 - bottom;
-        full.m[12] = -1;
-        full.m[13] = bottom;
-        full.m[14] = 1;
+    // The sky's gradient from `low` along the line from (-1, left_y) to (1, right_y) in clip
+    // space (the horizon, or the frame's bottom edge) up to `top` at the frame's top edge, at
+    // the far depth; drawn after the world, so it shades only the pixels nothing else covered.
+    void sky(Vec3 top, Vec3 low, float left_y = -1, float right_y = -1) {
+        if (std::min(left_y, right_y) >= 1) return;  // the ground fills the frame
+        const float up = 1 - std::min(left_y, right_y);  // the band's height, reaching the top edge everywhere
+        const BatchVertex lo_l{-1, left_y, 1, 0, 0, low.x, low.y, low.z, 1, 0}, lo_r{1, right_y, 1, 0, 0, low.x, low.y, low.z, 1, 0};
+        const BatchVertex hi_l{-1, left_y + up, 1, 0, 0, top.x, top.y, top.z, 1, 0}, hi_r{1, right_y + up, 1, 0, 0, top.x, top.y, top.z, 1, 0};
+        batch_verts.insert(batch_verts.end(), {lo_l, lo_r, hi_l, hi_l, lo_r, hi_r});
         glDepthMask(GL_FALSE);
-        flat_quad(full, {top.x, top.y, top.z, 1}, 3, {from.x, from.y, from.z, 1});
+        draw_batch(shapes(), Mat4::identity(), batch_verts);
         glDepthMask(GL_TRUE);
     }
 
-    // A unit quad (0..1 in x and y, z 0) placed by `m`.
-    void rect(const Mat4& proj, Rect r, Colour4 c, int mode = 0, Colour4 c2 = {0, 0, 0, 0}) {
-        Mat4 m = Mat4::identity();
-        m.m[0] = r.w;
-        m.m[5] = r.h;
-        m.m[12] = r.x;
-        m.m[13] = r.y;
-        flat_quad(proj * m, c, mode, c2);
-    }
-
     // Adds the glyph quads of a text with its baseline starting at (x, y) (y up), `size`
-    // pixels tall, to `batch_verts`, for draw_batch(text_batch, ...) to draw.
-    void text_quads(const std::string& s, float x, float y, float size, Colour4 c) {
+    // pixels tall, to `out`, for draw_batch(texts(), ...) to draw.
+    void text_quads(std::vector<BatchVertex>& out, const std::string& s, float x, float y, float size, Colour4 c) {
         if (!font_ok) return;
         const float k = size / font_px;
         float pen = 0;
@@ -541,7 +470,7 @@ struct Renderer::Impl {
             const float t0 = g->y0 / float(atlas_size), t1 = g->y1 / float(atlas_size);
             const float q[6][4] = {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1},
                                    {x0, y0, s0, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}};
-            for (const auto& v : q) batch_verts.push_back({v[0], v[1], 0, v[2], v[3], c.r, c.g, c.b, c.a, 0});
+            for (const auto& v : q) out.push_back({v[0], v[1], 0, v[2], v[3], c.r, c.g, c.b, c.a, 0});
             pen += g->xadvance;
         }
     }
@@ -549,21 +478,11 @@ struct Renderer::Impl {
     // Text with its baseline starting at (x, y) in the frame `proj` draws in (y up),
     // `size` pixels tall.
     void text(const Mat4& proj, const std::string& s, float x, float y, float size, Colour4 c) {
-        text_quads(s, x, y, size, c);
-        draw_batch(text_batch, proj);
+        text_quads(batch_verts, s, x, y, size, c);
+        draw_batch(texts(), proj, batch_verts);
     }
 
-    void make_quads() {
-        const float q[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1};
-        glGenVertexArrays(1, &quad_vao);
-        glGenBuffers(1, &quad_vbo);
-        glBindVertexArray(quad_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, quad_vbo);
-        glBufferData(GL_ARRAY_BUFFER, sizeof q, q, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    void make_batch_buffer() {
         glGenVertexArrays(1, &batch_vao);
         glGenBuffers(1, &batch_vbo);
         glBindVertexArray(batch_vao);
@@ -580,9 +499,9 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
-    // Draws the quads gathered in `batch_verts` (six vertices each) and empties it.
-    void draw_batch(const Batch& b, const Mat4& mvp) {
-        if (batch_verts.empty()) return;
+    // Draws the triangles gathered in `verts` and empties it.
+    void draw_batch(const Batch& b, const Mat4& mvp, std::vector<BatchVertex>& verts) {
+        if (verts.empty()) return;
         glUseProgram(b.program);
         glUniformMatrix4fv(b.mvp, 1, GL_FALSE, mvp.m.data());
         if (b.tex >= 0) {
@@ -592,11 +511,51 @@ struct Renderer::Impl {
         }
         glBindVertexArray(batch_vao);
         glBindBuffer(GL_ARRAY_BUFFER, batch_vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_verts.size() * sizeof(BatchVertex)), batch_verts.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_verts.size()));
-        batch_verts.clear();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(BatchVertex)), verts.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+        verts.clear();
     }
 };
+
+namespace {
+
+// A plain rectangle of the interface, as two triangles.
+void add_rect(std::vector<BatchVertex>& out, Rect r, Colour4 c) {
+    const BatchVertex a{r.x, r.y, 0, 0, 0, c.r, c.g, c.b, c.a, 0}, b{r.x + r.w, r.y, 0, 0, 0, c.r, c.g, c.b, c.a, 0};
+    const BatchVertex d{r.x, r.y + r.h, 0, 0, 0, c.r, c.g, c.b, c.a, 0}, e{r.x + r.w, r.y + r.h, 0, 0, 0, c.r, c.g, c.b, c.a, 0};
+    out.insert(out.end(), {a, b, d, d, b, e});
+}
+
+// A rounded panel with a lighter rim (buttons, tiles): the fill as a fan and the rim as a
+// ring around it, built as triangles so each pixel is shaded once with a plain colour.
+// Working the corners out per pixel instead cost as much as the rest of the interface.
+void add_panel(std::vector<BatchVertex>& out, Rect r, Colour4 fill, Colour4 rim) {
+    constexpr int steps = 4;  // segments per quarter circle
+    const float side = std::min(r.w, r.h);
+    const float radius = 0.1f * side, band = 0.05f * side;
+    const float cx[4] = {r.x + r.w - radius, r.x + radius, r.x + radius, r.x + r.w - radius};
+    const float cy[4] = {r.y + r.h - radius, r.y + r.h - radius, r.y + radius, r.y + radius};
+    // The outline, corner by corner (top right first, anticlockwise), at the outer edge and
+    // at the rim's inner edge.
+    std::array<std::array<float, 2>, 4 * (steps + 1)> outer, inner;
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i <= steps; ++i) {
+            const float a = (static_cast<float>(c) + static_cast<float>(i) / steps) * 1.5707964f;
+            const float dx = std::cos(a), dy = std::sin(a);
+            const size_t k = static_cast<size_t>(c * (steps + 1) + i);
+            outer[k] = {cx[c] + dx * radius, cy[c] + dy * radius};
+            inner[k] = {cx[c] + dx * (radius - band), cy[c] + dy * (radius - band)};
+        }
+    auto v = [](const std::array<float, 2>& p, Colour4 c) { return BatchVertex{p[0], p[1], 0, 0, 0, c.r, c.g, c.b, c.a, 0}; };
+    const std::array<float, 2> centre{r.x + r.w / 2, r.y + r.h / 2};
+    for (size_t k = 0; k < inner.size(); ++k) {
+        const size_t n = (k + 1) % inner.size();
+        out.insert(out.end(), {v(centre, fill), v(inner[k], fill), v(inner[n], fill)});
+        out.insert(out.end(), {v(inner[k], rim), v(outer[k], rim), v(outer[n], rim), v(inner[k], rim), v(outer[n], rim), v(inner[n], rim)});
+    }
+}
+
+}  // namespace
 
 Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& errors) : impl_(std::make_unique<Impl>()) {
     impl_->models = ModelLibrary::load(settings.models_dir, errors);
@@ -608,25 +567,18 @@ Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& err
         Impl::World& w = impl_->world[i];
         w.program = link(vs.c_str(), world_fs, errors);
         w.model = impl_->u(w.program, "u_model");
+        w.tint = impl_->u(w.program, "u_tint");
         w.light_pos = impl_->u(w.program, "u_light_pos");
         w.light_color = impl_->u(w.program, "u_light_color");
     }
-    for (size_t mode = 0; mode < impl_->flat.size(); ++mode) {
-        const std::string fs = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n" + flat_fs;
-        Impl::Flat& f = impl_->flat[mode];
-        f.program = link(flat_vs, fs.c_str(), errors);
-        f.mvp = impl_->u(f.program, "u_mvp");
-        f.color = impl_->u(f.program, "u_color");
-        f.color2 = impl_->u(f.program, "u_color2");
-        f.tex = impl_->u(f.program, "u_tex");
+    for (size_t kind = 0; kind < impl_->batches.size(); ++kind) {
+        const std::string fs = "#version 300 es\n#define KIND " + std::to_string(kind) + "\n" + batch_fs;
+        Impl::Batch& b = impl_->batches[kind];
+        b.program = link(batch_vs, fs.c_str(), errors);
+        b.mvp = impl_->u(b.program, "u_mvp");
+        b.tex = &b == &impl_->texts() ? impl_->u(b.program, "u_tex") : -1;
     }
-    for (Impl::Batch* b : {&impl_->particle_batch, &impl_->text_batch}) {
-        const std::string fs = std::string("#version 300 es\n#define TEXT ") + (b == &impl_->text_batch ? "1" : "0") + "\n" + batch_fs;
-        b->program = link(batch_vs, fs.c_str(), errors);
-        b->mvp = impl_->u(b->program, "u_mvp");
-        b->tex = b == &impl_->text_batch ? impl_->u(b->program, "u_tex") : -1;
-    }
-    impl_->make_quads();
+    impl_->make_batch_buffer();
     impl_->load_font(settings.font_file, errors);
     impl_->animations = Animations(ControllerLibrary::load(settings.models_dir.parent_path() / "animations", errors));
 }
@@ -636,38 +588,40 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.vbo);
         glDeleteVertexArrays(1, &g.vao);
     }
-    glDeleteBuffers(1, &impl_->quad_vbo);
-    glDeleteVertexArrays(1, &impl_->quad_vao);
     glDeleteBuffers(1, &impl_->batch_vbo);
     glDeleteVertexArrays(1, &impl_->batch_vao);
-    glDeleteProgram(impl_->particle_batch.program);
-    glDeleteProgram(impl_->text_batch.program);
+    for (const Impl::Batch& b : impl_->batches) glDeleteProgram(b.program);
     if (impl_->font_tex) glDeleteTextures(1, &impl_->font_tex);
     for (const Impl::World& w : impl_->world) glDeleteProgram(w.program);
-    for (const Impl::Flat& f : impl_->flat) glDeleteProgram(f.program);
 }
 
 const ModelLibrary& Renderer::models() const { return impl_->models; }
 
 namespace {
 
-// Picture names carry no artwork yet; their colours come from what they stand for.
-void picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim, int& mode) {
+// Picture names carry no artwork yet; their colours come from what they stand for. The
+// colour a named picture stands for, if it names one (the life bar's three states).
+bool picture_colour(const std::string& img, Vec3& colour) {
+    if (img.find("lifebar_green") != std::string::npos) colour = {0.2f, 0.85f, 0.25f};
+    else if (img.find("lifebar_orange") != std::string::npos) colour = {1.f, 0.6f, 0.1f};
+    else if (img.find("lifebar_red") != std::string::npos) colour = {0.9f, 0.15f, 0.1f};
+    else return false;
+    return true;
+}
+
+// The colours of a picture or button; true when it is drawn as a rounded panel with a rim.
+bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim) {
     const std::string& img = o.picture ? o.picture->image : std::string();
     const Vec3 c = o.picture ? o.picture->color : Vec3{1, 1, 1};
-    mode = 0;
-    if (img.find("lifebar_green") != std::string::npos) fill = {0.2f * c.x, 0.85f * c.y, 0.25f * c.z, 1};
-    else if (img.find("lifebar_orange") != std::string::npos) fill = {1.f * c.x, 0.6f * c.y, 0.1f * c.z, 1};
-    else if (img.find("lifebar_red") != std::string::npos) fill = {0.9f * c.x, 0.15f * c.y, 0.1f * c.z, 1};
+    if (Vec3 named; picture_colour(img, named)) fill = {named.x * c.x, named.y * c.y, named.z * c.z, 1};
     else if (img.find("lifebar") != std::string::npos) fill = {0.05f, 0.05f, 0.08f, 0.75f};
     else {
         // Buttons and tiles: a dark translucent panel with a light rim, brighter while held.
-        mode = 4;
         fill = pressed ? Colour4{0.95f * c.x, 0.8f * c.y, 0.2f * c.z, 0.8f} : Colour4{0.08f * c.x, 0.1f * c.y, 0.16f * c.z, 0.55f};
         rim = {0.9f, 0.92f, 1.0f, 0.85f};
-        return;
+        return true;
     }
-    rim = fill;
+    return false;
 }
 
 }  // namespace
@@ -686,8 +640,6 @@ void Renderer::draw(Engine& engine, int width, int height) {
 
     Vec3 sky_top = night ? Vec3{0.02f, 0.03f, 0.08f} : Vec3{0.32f, 0.55f, 0.88f};
     Vec3 sky_low = night ? Vec3{0.08f, 0.08f, 0.14f} : Vec3{0.78f, 0.86f, 0.95f};
-    glClearColor(sky_low.x, sky_low.y, sky_low.z, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The camera: the scene's "Main Camera", else a chase view behind the player, else the origin.
     Vec3 eye{0, 4.5f, -9};
@@ -704,12 +656,18 @@ void Renderer::draw(Engine& engine, int width, int height) {
         sky_top = {0.05f, 0.09f, 0.2f};
         sky_low = {0.14f, 0.26f, 0.45f};
     }
+    // The ground is the clear colour: flat, endless grass under everything, which costs
+    // nothing to fill where a drawn ground plane would be shaded (or depth-tested) pixel by
+    // pixel over half the frame on a software renderer.
+    const Vec3 base = !world ? sky_low : night ? Vec3{0.05f, 0.09f, 0.05f} : Vec3{0.36f, 0.58f, 0.3f};
+    glClearColor(base.x, base.y, base.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     const Mat4 vp = view_projection(eye, cam_rot, 60, aspect, 0.3f, 400);
 
     if (world) draw_world(engine, vp.m.data(), eye, night, sky_top, sky_low, t);
     else r.sky(sky_top, sky_low);
-    draw_interface(engine, width, height, t);
+    draw_interface(engine, width, height);
 }
 
 void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool night, Vec3 sky_top, Vec3 sky_low, float t) {
@@ -724,6 +682,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         Vec3 position;
         Quat rotation;
         Vec3 scale;
+        Vec3 tint;  // a model's picture is its material: a named colour over its own
     };
     std::vector<Draw> draws;
     struct Light {
@@ -748,7 +707,9 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const Vec3 pos = o.position();
         const Quat rot = o.rotation();
         const Vec3 scale = o.lossy_scale();
-        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale});
+        Vec3 tint{1, 1, 1};
+        if (o.picture && picture_colour(o.picture->image, tint)) tint = scale_each(tint, o.picture->color);
+        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint});
         if (!night) return;
         for (const LightSpot& s : d->lights) {
             Vec3 p = pos + rot.rotate(scale_each(s.position, scale));
@@ -818,6 +779,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     struct Given {
         const Draw* placed = nullptr;
         uint32_t lights = ~0u;
+        Vec3 tint{1, 1, 1};
     };
     std::array<Given, light_counts.size()> given{};
     const GLuint* bound_vao = nullptr;
@@ -834,6 +796,10 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         Given& g = given[v];
         if (g.placed != p.draw) {
             glUniformMatrix4fv(w.model, 1, GL_FALSE, p.draw->model.m.data());
+            if (!(g.tint == p.draw->tint)) {
+                glUniform3f(w.tint, p.draw->tint.x, p.draw->tint.y, p.draw->tint.z);
+                g.tint = p.draw->tint;
+            }
             g.placed = p.draw;
         }
         if (light_counts[v] > 0 && g.lights != p.lights) {
@@ -857,24 +823,12 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         glDrawArrays(GL_TRIANGLES, p.chunk->first, p.chunk->count);
     }
 
-    // Ground far and wide under the road so the horizon never shows a gap; drawn after
-    // the models so only the grass that shows is shaded.
-    const Vec3 grass = night ? Vec3{0.05f, 0.09f, 0.05f} : Vec3{0.36f, 0.58f, 0.3f};
-    {
-        Mat4 m = Mat4::identity();
-        const float size = 900;
-        m.m[0] = size;
-        m.m[5] = 0;
-        m.m[6] = size;  // the unit quad's y becomes world z
-        m.m[9] = 1;
-        m.m[10] = 0;
-        m.m[12] = eye.x - size / 2;
-        m.m[13] = ground_height;
-        m.m[14] = eye.z - size / 2;
-        r.flat_quad(vp * m, {grass.x, grass.y, grass.z, 1}, 0);
-    }
-    // The sky last of the solid things, only where nothing else is.
-    r.sky(sky_top, sky_low, sky_bottom(vp, eye.y - ground_height));
+    // The sky last of the solid things, above the horizon and only where nothing else is.
+    // With no horizon in view the camera looks straight down (all ground) or up (all sky);
+    // the projection's w row is the view direction.
+    float left_y = -1, right_y = -1;
+    if (!horizon(vp, left_y, right_y) && vp.m[7] < 0) left_y = right_y = 1;
+    r.sky(sky_top, sky_low, left_y, right_y);
     // Hands the solid world to the drawing threads now, so they fill it while this thread
     // gathers the shadows, effects and interface instead of waiting for the frame's end.
     glFlush();
@@ -883,20 +837,21 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // All the shadows in one draw: a soft blob under each model that casts one.
+    const float shade = night ? 0.35f : 0.5f;
     for (const Draw& d : draws) {
         if (d.data->shadow_width <= 0) continue;
         const float w = d.data->shadow_width * d.scale.x, l = d.data->shadow_length * d.scale.z;
-        const Vec3 ax = d.rotation.rotate({w, 0, 0}), az = d.rotation.rotate({0, 0, l});
-        Mat4 m = Mat4::identity();
-        m.m[0] = ax.x; m.m[1] = 0; m.m[2] = ax.z;
-        m.m[4] = az.x; m.m[5] = 0; m.m[6] = az.z;
-        m.m[8] = 0; m.m[9] = 1; m.m[10] = 0;
-        const Vec3 corner = d.position - Vec3{ax.x, 0, ax.z} * 0.5f - Vec3{az.x, 0, az.z} * 0.5f;
-        m.m[12] = corner.x;
-        m.m[13] = std::max(0.02f, d.position.y - 0.17f);
-        m.m[14] = corner.z;
-        r.flat_quad(vp * m, {0, 0, 0, night ? 0.35f : 0.5f}, 2);
+        Vec3 ax = d.rotation.rotate({w, 0, 0}), az = d.rotation.rotate({0, 0, l});
+        ax.y = az.y = 0;  // flat on the road whatever the car's tilt
+        Vec3 c0 = d.position - ax * 0.5f - az * 0.5f;
+        c0.y = std::max(0.02f, d.position.y - 0.17f);
+        const Vec3 corner[4] = {c0, c0 + ax, c0 + az, c0 + ax + az};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int i : {0, 1, 2, 2, 1, 3})
+            r.batch_verts.push_back({corner[i].x, corner[i].y, corner[i].z, uv[i][0], uv[i][1], 0, 0, 0, shade, 1});
     }
+    r.draw_batch(r.effects(), vp, r.batch_verts);
     engine.for_each_object([&](Object& o) {
         if (!o.text || !o.text->world_space || !o.active() || o.destroyed()) return;
         // Upright text facing the camera's way, one world unit per 64 font pixels.
@@ -942,17 +897,16 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         }
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    r.draw_batch(r.particle_batch, vp);
+    r.draw_batch(r.effects(), vp, r.batch_verts);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    r.batch_verts.swap(added);
-    r.draw_batch(r.particle_batch, vp);
+    r.draw_batch(r.effects(), vp, added);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::draw_interface(Engine& engine, int width, int height, float t) {
+void Renderer::draw_interface(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     // The interface, in the reference frame fitted to the window.
     glEnable(GL_BLEND);
@@ -968,15 +922,28 @@ void Renderer::draw_interface(Engine& engine, int width, int height, float t) {
         place.m[13] = view.offset_y;
         ui = ui * place;
     }
+    // Shapes and texts gather into one batch each, drawn shapes first. A shape that would
+    // land on a text already gathered draws what is gathered first, so whatever comes later
+    // in the interface still covers what came before: a whole head-up display is two draws.
+    std::vector<BatchVertex> shapes, texts;
+    std::vector<Rect> text_rects;
+    auto flush = [&] {
+        r.draw_batch(r.shapes(), ui, shapes);
+        r.draw_batch(r.texts(), ui, texts);
+        text_rects.clear();
+    };
+    auto overlaps = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
     for (const UiItem& item : layout_ui(engine)) {
         const Object& o = *item.object;
         const bool pressed = std::find(pressed_.begin(), pressed_.end(), &o) != pressed_.end();
         if (o.picture || o.button) {
+            if (std::any_of(text_rects.begin(), text_rects.end(), [&](const Rect& t) { return overlaps(t, item.rect); })) flush();
             Colour4 fill{}, rim{};
-            int mode = 0;
-            picture_colours(o, pressed, fill, rim, mode);
-            if (item.rect.w >= reference_width && item.rect.h >= reference_height) mode = 0;  // a backdrop has no rim
-            r.rect(ui, item.rect, fill, mode, rim);
+            const bool backdrop = item.rect.w >= reference_width && item.rect.h >= reference_height;  // it has no rim
+            if (picture_colours(o, pressed, fill, rim) && !backdrop) add_panel(shapes, item.rect, fill, rim);
+            else add_rect(shapes, item.rect, fill);
         }
         if (o.text && !o.text->world_space && !o.text->text.empty()) {
             float size = o.text->size * std::max(0.f, o.local_scale.y);
@@ -984,18 +951,19 @@ void Renderer::draw_interface(Engine& engine, int width, int height, float t) {
             const Pose pose = r.animations.pose(o);  // the animator's clips
             size *= pose.scale;
             c = scale_each(c, pose.color);
-            (void)t;
             float fx, fy;
             anchor_point(o.text->anchor, fx, fy);
             if (o.picture || o.button) fx = 0.5f;  // a caption sits in the middle of its button or tile
             const float w = r.text_width(o.text->text, size);
-            const float x = item.rect.x + (item.rect.w - w) * fx;
-            const float baseline = item.rect.y + item.rect.h / 2 - size * 0.36f;
-            // The shadow first in the same batch, so one draw gives both.
-            r.text_quads(o.text->text, x + size * 0.04f + pose.offset_x, baseline - size * 0.04f + pose.offset_y, size, {0, 0, 0, 0.6f * pose.alpha});
-            r.text(ui, o.text->text, x + pose.offset_x, baseline + pose.offset_y, size, {c.x, c.y, c.z, pose.alpha});
+            const float x = item.rect.x + (item.rect.w - w) * fx + pose.offset_x;
+            const float baseline = item.rect.y + item.rect.h / 2 - size * 0.36f + pose.offset_y;
+            // The shadow first, then the letters over it.
+            r.text_quads(texts, o.text->text, x + size * 0.04f, baseline - size * 0.04f, size, {0, 0, 0, 0.6f * pose.alpha});
+            r.text_quads(texts, o.text->text, x, baseline, size, {c.x, c.y, c.z, pose.alpha});
+            text_rects.push_back({x - 0.1f * size, baseline - 0.4f * size, w + 0.3f * size, 1.5f * size});
         }
     }
+    flush();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);

@@ -41,7 +41,7 @@ public:
 
 private:
     void draw_world(Engine& engine, const float* view_projection, Vec3 eye, bool night, Vec3 sky_top, Vec3 sky_low, float t);
-    void draw_interface(Engine& engine, int width, int height, float t);
+    void draw_interface(Engine& engine, int width, int height);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<const Object*> pressed_;

@@ -19,6 +19,9 @@ void anchor_point(std::string_view a, float& fx, float& fy) {
 namespace {
 
 bool on_screen(const Object& o) {
+    // A picture on a model is the model's material (a suspect's life bar over its roof), not
+    // an interface element of its own.
+    if (o.model && !o.button && !(o.text && !o.text->world_space)) return false;
     return (o.text && !o.text->world_space) || o.picture || o.button;
 }
 

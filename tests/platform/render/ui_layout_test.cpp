@@ -62,15 +62,21 @@ TEST_F(UiLayout, ABarContainerScalesItsFillFromTheLeftAndHiddenItemsDrop) {
     Json fill = object("Fill", {{"picture", {{"image", "lifebar_green"}}}});
     Json bar = object("Bar", {{"scale", {0.25, 1, 1}}, {"children", Json::array({fill})}});
     Json frame = object("Frame", {{"picture", {{"image", "lifebar_frame"}}}, {"children", Json::array({bar})}});
+    // A suspect's bar over its roof: a model whose picture is its colour, not a second HUD bar.
+    Json roof_bar = object("Roof_Bar", {{"model", {{"name", "lifebar"}}}, {"picture", {{"image", "lifebar_green"}}}});
     w.scene("Main", objects({object("LifeBar", {{"children", Json::array({frame})}}),
-                             label("Gone", "center", {0, 0, 0}), }));
+                             label("Gone", "center", {0, 0, 0}),
+                             object("Suspect", {{"children", Json::array({roof_bar})}})}));
     ASSERT_TRUE(w.start());
     w.get("Gone").set_active(false);
     const Rect f = rect_of("Frame"), fill_rect = rect_of("Fill");
     EXPECT_NEAR(fill_rect.x, f.x, 0.01);
     EXPECT_NEAR(fill_rect.w, f.w * 0.25f, 0.01);
     EXPECT_NEAR(fill_rect.h, f.h, 0.01);
-    for (const auto& item : render::layout_ui(w.engine())) EXPECT_NE(item.object->name, "Gone");
+    for (const auto& item : render::layout_ui(w.engine())) {
+        EXPECT_NE(item.object->name, "Gone");
+        EXPECT_NE(item.object->name, "Roof_Bar");
+    }
 }
 
 TEST(UiViewport, TheReferenceFrameFitsAnyWindowAndPointersMapBack) {
