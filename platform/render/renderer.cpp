@@ -228,12 +228,13 @@ struct GpuMesh {
     GLsizei count = 0;
 };
 
-// Codepoints the interface uses: ASCII, Latin-1 (names in other languages) and the
-// arrow and target symbols of the driving buttons.
+// Codepoints the interface uses: ASCII, Latin-1 for the two languages' texts, and the
+// symbols the buttons show: pause, the arrows, the sights, the music note, the tilt turn.
 struct GlyphRange {
     int first, count;
 };
-constexpr GlyphRange glyph_ranges[] = {{32, 95}, {160, 96}, {0x25B2, 1}, {0x25B6, 1}, {0x25BC, 1}, {0x25C0, 1}, {0x25CE, 1}};
+constexpr GlyphRange glyph_ranges[] = {{32, 95},     {160, 96},    {0x2016, 1}, {0x25B2, 1}, {0x25B6, 1}, {0x25BC, 1},
+                                       {0x25C0, 1},  {0x25CE, 1},  {0x25C9, 1}, {0x266A, 1}, {0x27F2, 1}};
 constexpr float font_px = 64;
 constexpr int atlas_size = 1024;
 
@@ -316,6 +317,19 @@ void world_bounds(const Mat4& m, Vec3 lo, Vec3 hi, Vec3& out_lo, Vec3& out_hi) {
 }
 
 }  // namespace
+
+std::string undrawable_characters(const std::string& text) {
+    std::string missing;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const uint32_t cp = next_codepoint(text, i);
+        const bool covered = std::any_of(std::begin(glyph_ranges), std::end(glyph_ranges), [&](const GlyphRange& r) {
+            return cp >= static_cast<uint32_t>(r.first) && cp < static_cast<uint32_t>(r.first + r.count);
+        });
+        if (!covered) missing += text.substr(start, i - start);
+    }
+    return missing;
+}
 
 bool is_night(const Engine& engine) {
     const StaticInfo* s = engine.registry().find_static("GamePlay_Controller.night");
@@ -609,13 +623,30 @@ bool picture_colour(const std::string& img, Vec3& colour) {
     return true;
 }
 
+// A picture that stands for a symbol is drawn as its glyph instead of a panel (null for
+// others); `alpha` dims the symbol of a setting that is off.
+const char* icon_glyph(const std::string& img, float& alpha) {
+    alpha = 1;
+    if (img == "icon_music_on") return "\u266A";
+    if (img == "icon_music_off") {
+        alpha = 0.35f;
+        return "\u266A";
+    }
+    return nullptr;
+}
+
 // The colours of a picture or button; true when it is drawn as a rounded panel with a rim.
 bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim) {
     const std::string& img = o.picture ? o.picture->image : std::string();
     const Vec3 c = o.picture ? o.picture->color : Vec3{1, 1, 1};
     if (Vec3 named; picture_colour(img, named)) fill = {named.x * c.x, named.y * c.y, named.z * c.z, 1};
     else if (img.find("lifebar") != std::string::npos) fill = {0.05f, 0.05f, 0.08f, 0.75f};
-    else {
+    else if (img.find("selector") != std::string::npos) {
+        // The chosen button's marker: a bright ring and a faint glow over it.
+        fill = {1, 0.85f, 0.1f, 0.18f};
+        rim = {1, 0.85f, 0.1f, 1};
+        return true;
+    } else {
         // Buttons and tiles: a dark translucent panel with a light rim, brighter while held.
         fill = pressed ? Colour4{0.95f * c.x, 0.8f * c.y, 0.2f * c.z, 0.8f} : Colour4{0.08f * c.x, 0.1f * c.y, 0.16f * c.z, 0.55f};
         rim = {0.9f, 0.92f, 1.0f, 0.85f};
@@ -938,11 +969,21 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
     for (const UiItem& item : layout_ui(engine)) {
         const Object& o = *item.object;
         const bool pressed = std::find(pressed_.begin(), pressed_.end(), &o) != pressed_.end();
-        if (o.picture || o.button) {
+        float icon_alpha = 1;
+        if (const char* icon = o.picture ? icon_glyph(o.picture->image, icon_alpha) : nullptr) {
+            const float size = item.rect.h;
+            const float x = item.rect.x + (item.rect.w - r.text_width(icon, size)) / 2, baseline = item.rect.y + item.rect.h * 0.14f;
+            r.text_quads(texts, icon, x, baseline, size, {1, 1, 1, icon_alpha});
+            text_rects.push_back(item.rect);
+        } else if (o.picture || o.button) {
             if (std::any_of(text_rects.begin(), text_rects.end(), [&](const Rect& t) { return overlaps(t, item.rect); })) flush();
             Colour4 fill{}, rim{};
-            const bool backdrop = item.rect.w >= reference_width && item.rect.h >= reference_height;  // it has no rim
-            if (picture_colours(o, pressed, fill, rim) && !backdrop) add_panel(shapes, item.rect, fill, rim);
+            const bool panel = picture_colours(o, pressed, fill, rim);
+            if (item.rect.w >= reference_width && item.rect.h >= reference_height) {
+                // A backdrop: no rim, and dense enough that the screen under it stays out of the way.
+                fill.a = std::max(fill.a, 0.9f);
+                add_rect(shapes, item.rect, fill);
+            } else if (panel) add_panel(shapes, item.rect, fill, rim);
             else add_rect(shapes, item.rect, fill);
         }
         if (o.text && !o.text->world_space && !o.text->text.empty()) {

@@ -35,6 +35,20 @@ int glyph_count(const std::string& s) {
 
 bool is_banner(const Object& o) { return o.picture && o.picture->image == "ui_banner"; }
 
+// Letters in a UTF-8 text: ASCII letters and the accented ones of Latin-1, which all start
+// with the byte 0xC3.
+int letter_count(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s) n += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xC3;
+    return n;
+}
+
+// A button captioned with a word ("OK", "PLAY") is as wide as its words; one captioned with
+// a symbol or a number ("▲", "12") is a square tile.
+bool worded(const Object& o) {
+    return o.text && (glyph_count(o.text->text) > 2 || letter_count(o.text->text) >= 2);
+}
+
 const std::string& anchor_of(const Object& o) {
     static const std::string centre = "center", top = "top";
     if (o.text) return o.text->anchor;
@@ -58,6 +72,9 @@ constexpr float edge_margin = 16;
 // The smallest button a thumb hits reliably on a phone, in reference pixels.
 constexpr float thumb = 96;
 
+// How far a marker reaches round the element it marks.
+constexpr float marker_margin = 4;
+
 }  // namespace
 
 Rect natural_size(const Object& o) {
@@ -74,11 +91,13 @@ Rect natural_size(const Object& o) {
             // A car's statistic is a thin bar beside its name, not a tile.
             r.w = 240;
             r.h = 24;
+        } else if (o.picture && o.picture->image.starts_with("icon_")) {
+            r.w = r.h = 64;  // a small symbol beside a label
         }
     }
     if (o.text && !o.text->world_space) {
         const float text_w = 0.6f * o.text->size * static_cast<float>(glyph_count(o.text->text));
-        if ((o.button || o.picture) && glyph_count(o.text->text) > 2) {
+        if ((o.button || o.picture) && worded(o)) {
             // A worded button is as wide as its words with room round them; icon buttons stay square.
             // Never less than a thumb (96 px) either way, however small the words.
             r.w = std::max(160.f, text_w + 48);
@@ -153,6 +172,14 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             r.x = outer.x + fx * outer.w + at.x + margin_x - fx * r.w;
             r.y = outer.y + fy * outer.h + at.y + margin_y - fy * r.h;
         }
+        if (is_marker(o)) {
+            // A marker rings the element it stands on: the sibling at its own position.
+            for (const UiItem& it : items)
+                if (it.object != &o && it.object->parent() == o.parent() && it.object->local_position == o.local_position) {
+                    r = {it.rect.x - marker_margin, it.rect.y - marker_margin, it.rect.w + 2 * marker_margin, it.rect.h + 2 * marker_margin};
+                    break;
+                }
+        }
         boxes.push_back({&o, r, depth});
         items.push_back({&o, r, depth});
     });
@@ -174,10 +201,13 @@ void Viewport::to_reference(float wx, float wy, int window_h, float& rx, float& 
     ry = (up - offset_y) / scale;
 }
 
+bool is_marker(const Object& o) { return o.picture && o.picture->image.find("selector") != std::string::npos; }
+
 bool covers_below(const UiItem& item) {
     const Object& o = *item.object;
-    // A banner sits over the top edge of whatever screen is showing and takes no touch.
-    if (!o.picture || o.button || !o.parent() || is_banner(o)) return false;
+    // A banner sits over the top edge of whatever screen is showing and takes no touch; a
+    // marker only shows which button is chosen.
+    if (!o.picture || o.button || !o.parent() || is_banner(o) || is_marker(o)) return false;
     for (const Object* p = o.parent(); p; p = p->parent())
         if (p->button) return false;  // an icon on a tile is part of the tile's button
     return true;

@@ -46,6 +46,10 @@ struct Viewport {
     void to_reference(float wx, float wy, int window_h, float& rx, float& ry) const;
 };
 
+// Whether a picture marks the chosen one of a row of buttons (a selector): it rings the
+// sibling at its own position and takes no touch.
+bool is_marker(const Object& o);
+
 // Whether an element is a panel that hides what lies under it from the pointer:
 // a picture inside the interface that is no button and not part of one.
 bool covers_below(const UiItem& item);

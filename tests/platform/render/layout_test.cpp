@@ -114,8 +114,11 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
         if (!interactive(a)) continue;
         EXPECT_GE(a.rect.w, 96) << "too narrow for a thumb: " << describe(a);
         EXPECT_GE(a.rect.h, 96) << "too low for a thumb: " << describe(a);
-        for (size_t j = i + 1; j < items.size(); ++j) {
+        // Against every other element, drawn before or after it: a label laid under a button
+        // is as much in the way as one over it (two buttons are reported once).
+        for (size_t j = 0; j < items.size(); ++j) {
             const UiItem& b = items[j];
+            if (j == i || (j < i && interactive(b))) continue;
             if ((interactive(b) || label(b)) && !related(a.object, b.object) && overlap(a.rect, b.rect))
                 ADD_FAILURE() << "overlap: " << describe(a) << " and " << describe(b);
         }

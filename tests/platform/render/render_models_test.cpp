@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/render/mesh.hpp"
+#include "platform/render/renderer.hpp"
 
 namespace pursuit::render {
 namespace {
@@ -37,6 +38,33 @@ TEST(RenderModels, EveryShippedModelLoadsAndEveryNamedModelExists) {
     }
     ASSERT_FALSE(named.empty());
     for (const std::string& n : named) EXPECT_TRUE(lib.find(n)) << "no assets/models/" << n << ".json";
+}
+
+// Every text a scene or template shows, in either language.
+void collect_texts(const nlohmann::json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        if (auto it = j.find("text"); it != j.end() && it->is_object() && it->contains("text"))
+            out.push_back((*it)["text"].get<std::string>());
+        for (const char* key : {"text_english", "text_portuguese"})
+            if (auto it = j.find(key); it != j.end() && it->is_string()) out.push_back(it->get<std::string>());
+        for (const auto& [k, v] : j.items()) collect_texts(v, out);
+    } else if (j.is_array()) {
+        for (const auto& v : j) collect_texts(v, out);
+    }
+}
+
+TEST(RenderModels, TheFontDrawsEveryCharacterTheScenesShow) {
+    for (const char* dir : {"scenes", "templates", "bases"}) {
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(PURSUIT_TEST_ASSETS_DIR) / dir)) {
+            std::ifstream in(e.path());
+            std::vector<std::string> texts;
+            collect_texts(nlohmann::json::parse(in, nullptr, false), texts);
+            for (const std::string& t : texts)
+                EXPECT_EQ(undrawable_characters(t), "") << e.path().filename().string() << ": \"" << t << "\"";
+        }
+    }
+    EXPECT_EQ(undrawable_characters("Ação ◀ ▶ ‖"), "");
+    EXPECT_EQ(undrawable_characters("a→b"), "→");
 }
 
 TEST(RenderModels, PartFramesNestAndBoundsFollow) {
