@@ -207,7 +207,10 @@ bool covers_below(const UiItem& item) {
     const Object& o = *item.object;
     // A banner sits over the top edge of whatever screen is showing and takes no touch; a
     // marker only shows which button is chosen.
-    if (!o.picture || o.button || !o.parent() || is_banner(o) || is_marker(o)) return false;
+    if (!o.picture || o.button || is_banner(o) || is_marker(o)) return false;
+    // A root covers what was drawn before it only as a whole screen's backdrop (a score table,
+    // a pause panel spawned over the level); its own elements come after it and stay in reach.
+    if (!o.parent()) return item.rect.w >= reference_width && item.rect.h >= reference_height;
     for (const Object* p = o.parent(); p; p = p->parent())
         if (p->button) return false;  // an icon on a tile is part of the tile's button
     return true;

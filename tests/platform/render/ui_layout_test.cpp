@@ -149,6 +149,31 @@ TEST_F(UiLayout, AnAdvertBannerIsATopStripThatTakesNoTouch) {
     EXPECT_EQ(journal, (std::vector<std::string>{"Left.Press", "Left.Press", "Left.Press"}));
 }
 
+TEST_F(UiLayout, AScreenSpawnedOverAnotherKeepsTheTapsMeantForIt) {
+    // A pause panel or score table comes as a root backdrop over the level's driving
+    // buttons: a tap on its empty part must not reach the button under it.
+    Json panel = object("Panel", {{"picture", {{"image", "ui_panel"}}},
+                                  {"children", Json::array({button("Resume", {0, 0, 0}, "center")})}});
+    w.scene("Main", objects({object("Canvas", {{"children", Json::array({button("Left", {110, 110, 0})})}}), panel}));
+    ASSERT_TRUE(w.start());
+    w.frame();
+    journal.clear();
+    render::ButtonInput input;
+    Engine& e = w.engine();
+    input.pointer_down(e, 0, 180, 180);  // where Left lies, under the panel
+    input.pointer_up(e, 0, 180, 180);
+    EXPECT_TRUE(journal.empty());
+    input.pointer_down(e, 0, 640, 360);
+    input.pointer_up(e, 0, 640, 360);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Resume.Press", "Resume.Press", "Resume.Press"}));
+
+    journal.clear();
+    w.get("Panel").set_active(false);  // closed: the level's buttons answer again
+    input.pointer_down(e, 0, 180, 180);
+    input.pointer_up(e, 0, 180, 180);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Left.Press", "Left.Press", "Left.Press"}));
+}
+
 TEST_F(Buttons, MissesLostFocusAndVanishedButtonsAreSafe) {
     Engine& e = w.engine();
     input.pointer_down(e, 0, 640, 360);  // nothing there
