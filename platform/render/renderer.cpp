@@ -641,7 +641,11 @@ bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim)
     const Vec3 c = o.picture ? o.picture->color : Vec3{1, 1, 1};
     if (Vec3 named; picture_colour(img, named)) fill = {named.x * c.x, named.y * c.y, named.z * c.z, 1};
     else if (img.find("lifebar") != std::string::npos) fill = {0.05f, 0.05f, 0.08f, 0.75f};
-    else if (img.find("selector") != std::string::npos) {
+    else if (img == "lock" || img == "ui_lock") {
+        // A lock over a tile darkens it: what is not owned yet reads as out of reach.
+        fill = rim = {0, 0, 0, 0.6f};
+        return true;
+    } else if (img.find("selector") != std::string::npos) {
         // The chosen button's marker: a bright ring and a faint glow over it.
         fill = {1, 0.85f, 0.1f, 0.18f};
         rim = {1, 0.85f, 0.1f, 1};
