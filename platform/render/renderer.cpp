@@ -619,6 +619,7 @@ bool picture_colour(const std::string& img, Vec3& colour) {
     if (img.find("lifebar_green") != std::string::npos) colour = {0.2f, 0.85f, 0.25f};
     else if (img.find("lifebar_orange") != std::string::npos) colour = {1.f, 0.6f, 0.1f};
     else if (img.find("lifebar_red") != std::string::npos) colour = {0.9f, 0.15f, 0.1f};
+    else if (img.find("stat_bar") != std::string::npos) colour = {1.f, 0.75f, 0.15f};
     else return false;
     return true;
 }
@@ -983,6 +984,11 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
             if (std::any_of(text_rects.begin(), text_rects.end(), [&](const Rect& t) { return overlaps(t, item.rect); })) flush();
             Colour4 fill{}, rim{};
             const bool panel = picture_colours(o, pressed, fill, rim);
+            if (o.picture && o.picture->image.find("stat_bar") != std::string::npos) {
+                // A statistic's bar over the dim track of the whole scale.
+                const Rect whole = natural_size(o);
+                add_rect(shapes, {item.rect.x, item.rect.y, whole.w, item.rect.h}, {0.05f, 0.05f, 0.08f, 0.6f});
+            }
             if (item.rect.w >= reference_width && item.rect.h >= reference_height) {
                 // A backdrop: no rim, and dense enough that the screen under it stays out of the way.
                 fill.a = std::max(fill.a, 0.9f);

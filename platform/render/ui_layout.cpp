@@ -35,6 +35,10 @@ int glyph_count(const std::string& s) {
 
 bool is_banner(const Object& o) { return o.picture && o.picture->image == "ui_banner"; }
 
+bool is_bar(const Object& o) {
+    return o.picture && (o.picture->image.find("stat_bar") != std::string::npos || o.picture->image.find("lifebar") != std::string::npos);
+}
+
 // Letters in a UTF-8 text: ASCII letters and the accented ones of Latin-1, which all start
 // with the byte 0xC3.
 int letter_count(const std::string& s) {
@@ -154,6 +158,8 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             // A bare picture inside another element fills it (bar fills, icons on tiles).
             r = outer;
         } else {
+            // A bar scaled to show a fraction keeps its left edge where the whole bar's is.
+            const float pivot_w = is_bar(o) ? r.w : r.w * std::max(0.f, o.local_scale.x);
             r.w *= std::max(0.f, o.local_scale.x);
             r.h *= std::max(0.f, o.local_scale.y);
             float fx, fy;
@@ -169,7 +175,7 @@ std::vector<UiItem> layout_ui(Engine& engine) {
                 // tiles keeps its rows and columns instead of piling up at its anchor.
                 for (const Object* p = o.parent(); p && p->parent(); p = p->parent()) at = at + p->local_position;
             }
-            r.x = outer.x + fx * outer.w + at.x + margin_x - fx * r.w;
+            r.x = outer.x + fx * outer.w + at.x + margin_x - fx * pivot_w;
             r.y = outer.y + fy * outer.h + at.y + margin_y - fy * r.h;
         }
         if (is_marker(o)) {

@@ -79,6 +79,20 @@ TEST_F(UiLayout, ABarContainerScalesItsFillFromTheLeftAndHiddenItemsDrop) {
     }
 }
 
+TEST_F(UiLayout, AStatisticBarGrowsFromItsLeftEdge) {
+    Json group = object("Statistics", {{"children", Json::array({object("Bar", {{"position", {150, 0, 0}},
+                                                                               {"picture", {{"image", "stat_bar"}}}})})}});
+    w.scene("Main", objects({object("Canvas", {{"children", Json::array({group})}})}));
+    ASSERT_TRUE(w.start());
+    const Rect full = rect_of("Bar");
+    for (float scale : {0.25f, 0.8f, 0.f}) {
+        w.get("Canvas/Statistics/Bar").local_scale = {scale, 1, 1};
+        const Rect r = rect_of("Bar");
+        EXPECT_NEAR(r.x, full.x, 0.01) << scale;
+        EXPECT_NEAR(r.w, full.w * scale, 0.01) << scale;
+    }
+}
+
 TEST(UiViewport, TheReferenceFrameFitsAnyWindowAndPointersMapBack) {
     const struct {
         int w, h;
