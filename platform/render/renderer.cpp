@@ -668,7 +668,12 @@ void Renderer::draw(Engine& engine, int width, int height) {
     const float t = static_cast<float>(engine.real_time());
     r.animations.update(engine, engine.real_time());
     glViewport(0, 0, width, height);
-    glDisable(GL_CULL_FACE);
+    // The faces that look away from the camera are left out of the world: every model is
+    // closed or two-sided. The world is left-handed, so a face turned to the camera winds
+    // clockwise on the screen (anticlockwise for a mirrored model).
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -719,6 +724,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         Quat rotation;
         Vec3 scale;
         Vec3 tint;  // a model's picture is its material: a named colour over its own
+        bool mirrored;  // an odd number of negative scales turns its faces inside out
     };
     std::vector<Draw> draws;
     struct Light {
@@ -745,7 +751,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const Vec3 scale = o.lossy_scale();
         Vec3 tint{1, 1, 1};
         if (o.picture && picture_colour(o.picture->image, tint)) tint = scale_each(tint, o.picture->color);
-        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint});
+        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint, scale.x * scale.y * scale.z < 0});
         if (!night) return;
         for (const LightSpot& s : d->lights) {
             Vec3 p = pos + rot.rotate(scale_each(s.position, scale));
@@ -820,7 +826,12 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     std::array<Given, light_counts.size()> given{};
     const GLuint* bound_vao = nullptr;
     size_t current = light_counts.size();
+    bool mirrored = false;
     for (const Piece& p : pieces) {
+        if (p.draw->mirrored != mirrored) {
+            mirrored = p.draw->mirrored;
+            glFrontFace(mirrored ? GL_CCW : GL_CW);
+        }
         const int n = std::popcount(p.lights);
         size_t v = 0;
         while (light_counts[v] < n) ++v;
@@ -859,6 +870,8 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         glDrawArrays(GL_TRIANGLES, p.chunk->first, p.chunk->count);
     }
 
+    glDisable(GL_CULL_FACE);  // the rest is flat shapes, wound either way
+    glFrontFace(GL_CCW);
     // The sky last of the solid things, above the horizon and only where nothing else is.
     // With no horizon in view the camera looks straight down (all ground) or up (all sky);
     // the projection's w row is the view direction.
@@ -949,6 +962,7 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     const Viewport view = Viewport::fit(width, height);
     Mat4 ui = ortho(static_cast<float>(width), static_cast<float>(height));
     {

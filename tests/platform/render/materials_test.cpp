@@ -39,6 +39,36 @@ TEST_F(WorldFrames, AModelTakesItsPicturesColourAndChangesWithIt) {
     EXPECT_GT(r[0], r[1] + 40) << "the bar did not turn red with its picture";
 }
 
+TEST_F(WorldFrames, ModelsShowTheirNearSideFromAnyViewMirroredOrNot) {
+    // Faces turned away from the camera are left out: a closed model must still show from in
+    // front and from behind, and a one-sided road piece seen from above must show mirrored
+    // too (its faces then wind the other way).
+    const struct {
+        const char* view;
+        const char* model;
+        Json camera, scale;
+        bool grey;  // the road's asphalt, else the bar's red
+    } cases[] = {
+        {"a bar from in front", "lifebar", {{"position", {0, 0, -4}}}, {2, 4, 1}, false},
+        {"a bar from behind", "lifebar", {{"position", {0, 0, 4}}, {"euler", {0, 180, 0}}}, {2, 4, 1}, false},
+        {"the road from above", "road_surface", {{"position", {0, 6, 0}}, {"euler", {90, 0, 0}}}, {1, 1, 1}, true},
+        {"the road mirrored", "road_surface", {{"position", {0, 6, 0}}, {"euler", {90, 0, 0}}}, {-1, 1, 1}, true},
+    };
+    for (const auto& c : cases) {
+        const float x = c.grey ? 0.f : c.scale[0].get<float>() < 0 ? 1.f : -1.f;
+        w.scene("Main", objects({object("Main Camera", c.camera),
+                                 object("Thing", {{"position", {x, 0, 0}},
+                                                  {"scale", c.scale},
+                                                  {"model", {{"name", c.model}}},
+                                                  {"picture", {{"image", c.grey ? "none" : "lifebar_red"}}}})}));
+        ASSERT_TRUE(w.start());
+        const render::Image img = frame();
+        const uint8_t* p = img.pixel(160, 90);
+        if (c.grey) EXPECT_TRUE(std::abs(p[0] - p[1]) < 20 && p[1] < 120) << c.view << ": not drawn";
+        else EXPECT_GT(p[0], p[1] + 40) << c.view << ": not drawn";
+    }
+}
+
 TEST_F(WorldFrames, SkyAboveTheHorizonAndGroundBelowItWhateverTheCameraLooksAt) {
     const struct {
         const char* view;
