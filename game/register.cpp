@@ -92,6 +92,7 @@ const Registry& registry() {
         reg.add<Suspect_Lane_Detector_Child>("Suspect_Lane_Detector_Child");
         reg.add<LifeBar_Suspect>("LifeBar_Suspect");
         reg.add<Suspects_Controller>("Suspects_Controller");
+        reg.add<Suspects_Label>("Suspects_Label");
         reg.add<SuspectsStopped_Controller>("SuspectsStopped_Controller");
         reg.add<Suspect_Creator>("Suspect_Creator");
         reg.add<Effect_Suspect_Stopped>("Effect_Suspect_Stopped");

@@ -1,9 +1,12 @@
 // Counting suspects at large and stopped, completing the chase, the stopped-
 // suspect bonus and the one-off suspect spawner.
+#include <algorithm>
+
 #include "game/mission/counters.hpp"
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/format.hpp"
 
 namespace pursuit::game {
 namespace {
@@ -26,6 +29,16 @@ void Suspects_Controller::on_frame() {
     if (!player) player = engine().find("Player");
     // Sent every such frame: the car's handler clears can_play on the first.
     if (Controller::can_play && suspects == 0) engine().send(player, "Mission_Complete");
+}
+
+// ---------------------------------------------------------------- Suspects_Label
+
+void Suspects_Label::describe(Describe<Suspects_Label>&) {}
+
+void Suspects_Label::on_frame() {
+    if (!object().text) object().text.emplace();
+    const char* word = Controller::language == 1 ? "SUSPEITOS " : "SUSPECTS ";
+    object().text->text = word + format_plain(std::max<int32_t>(0, Suspects_Controller::suspects));
 }
 
 // ---------------------------------------------------------------- SuspectsStopped_Controller

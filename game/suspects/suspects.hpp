@@ -152,6 +152,14 @@ public:
     void on_frame() override;
 };
 
+// The head-up display's count of the suspects still at large, in the player's language:
+// the chase has no other on-screen count of what is left to stop.
+class Suspects_Label : public Behaviour {
+public:
+    static void describe(Describe<Suspects_Label>& d);
+    void on_frame() override;
+};
+
 // Counts stopped suspects and their cash bonus for the score table.
 class SuspectsStopped_Controller : public Behaviour {
 public:

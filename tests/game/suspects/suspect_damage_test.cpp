@@ -190,14 +190,18 @@ Json player_car() {
 }
 
 TEST(SuspectCounters, MissionCompletesOnlyOnceNoSuspectIsLeftAndPlayIsAllowed) {
-    GameFixture game({{"Chase", scene_of({controllers(), player_car(), template_copy("Suspect", 0, 0),
+    const Json label{{"name", "Suspects_Label"}, {"behaviours", {{{"class", "Suspects_Label"}}}}};
+    GameFixture game({{"Chase", scene_of({controllers(), label, player_car(), template_copy("Suspect", 0, 0),
                                           template_copy("Suspect_02", 5, 20)})}});
     ASSERT_TRUE(game.start("Chase"));
     Controller::can_play = true;
     Controller::game_finished = false;
+    Controller::language = 0;
     game.frames(3);
     ASSERT_EQ(Suspects_Controller::suspects, 2);
     EXPECT_TRUE(Controller::can_play);
+    auto shown = [&] { return game.find("Suspects_Label")->text->text; };
+    EXPECT_EQ(shown(), "SUSPECTS 2");
 
     Controller::can_play = false;  // e.g. the countdown still running
     game.engine().send_to("Suspect", "Crash");
@@ -207,6 +211,11 @@ TEST(SuspectCounters, MissionCompletesOnlyOnceNoSuspectIsLeftAndPlayIsAllowed) {
     EXPECT_FLOAT_EQ(SuspectsStopped_Controller::suspects_stopped, 2);
     EXPECT_FLOAT_EQ(SuspectsStopped_Controller::suspects_stopped_counter, 2000);
     EXPECT_FALSE(Controller::game_finished);
+    EXPECT_EQ(shown(), "SUSPECTS 0");
+    Controller::language = 1;
+    game.frames(1);
+    EXPECT_EQ(shown(), "SUSPEITOS 0");
+    Controller::language = 0;
 
     Controller::can_play = true;
     game.frames(1);
