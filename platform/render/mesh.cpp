@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/format.hpp"
+
 namespace pursuit::render {
 namespace {
 
@@ -24,6 +26,7 @@ struct Builder {
     Vec3 color;
     float glow;
     Frame frame;
+    float cell = max_cell;
 
     void tri(Vec3 a, Vec3 b, Vec3 c) {
         const Vec3 wa = frame.apply(a), wb = frame.apply(b), wc = frame.apply(c);
@@ -39,7 +42,7 @@ struct Builder {
     }
     // Corners in order around the face; long faces are cut into a grid of cells.
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-        auto cells = [](float len) { return std::max(1, static_cast<int>(std::ceil(len / max_cell - 1e-3f))); };
+        auto cells = [&](float len) { return std::max(1, static_cast<int>(std::ceil(len / cell - 1e-3f))); };
         const int n = cells(std::max((b - a).length(), (c - d).length()));
         const int m = cells(std::max((d - a).length(), (c - b).length()));
         auto at = [&](int i, int j) {
@@ -130,8 +133,17 @@ bool build_part(MeshData& mesh, const Json& part, const Frame& parent, const std
         error = here + ": 'glow' must be one of \"\", head, rear, siren_blue, siren_red, street, flash";
         return false;
     }
+    float cell = max_cell;
+    if (part.contains("cell")) {
+        const Json& c = part["cell"];
+        if (!c.is_number() || c.get<float>() < max_cell || c.get<float>() > 100) {
+            error = here + ": 'cell' must be a number of metres from " + format_plain(max_cell) + " to 100";
+            return false;
+        }
+        cell = c.get<float>();
+    }
     const Frame frame{parent.rot * Quat::from_euler(euler), parent.apply(at)};
-    Builder b{mesh, color, glow == Glow::none ? 0.f : 1.f, frame};
+    Builder b{mesh, color, glow == Glow::none ? 0.f : 1.f, frame, cell};
     const std::string shape = part.value("shape", std::string("box"));
     if (shape == "box") b.box(size, false);
     else if (shape == "wedge") b.box(size, true);

@@ -7,14 +7,15 @@
 //   PART: {"name", "shape": "box"|"wedge"|"cylinder"|"quad", "at": [x,y,z],
 //          "size": [x,y,z], "euler": [x,y,z], "color": [r,g,b],
 //          "glow": "" | "head" | "rear" | "siren_blue" | "siren_red" | "street" | "flash",
-//          "parts": [PART, ...]}
+//          "cell": metres, "parts": [PART, ...]}
 // A part's children sit in its frame (`at` and `euler`, not `size`). Boxes, wedges
 // and cylinders are closed; a quad (x by z) has one side, its top (+y of its frame):
 // the faces turned away from the camera are not drawn. Glowing
 // parts are drawn unlit, and at night they also light what is near them.
 // Faces are cut into cells no larger than `max_cell` each way, because lighting is
 // worked out at the corners: a road piece lit only at its four far corners would
-// show no head-light pool.
+// show no head-light pool. A part may take coarser cells (`cell`, at least `max_cell`)
+// where light can vary more slowly across it: a thin rail needs fewer corners than the road.
 #include <filesystem>
 #include <map>
 #include <string>

@@ -90,6 +90,8 @@ TEST(RenderModels, LongFacesAreCutIntoCellsAndLongModelsIntoStretches) {
     ASSERT_TRUE(lib.add("road", R"({"parts": [{"name": "Asphalt", "shape": "quad", "size": [20, 1, 370.4]}]})", "road.json", error))
         << error;
     ASSERT_TRUE(lib.add("car", R"({"parts": [{"name": "Body", "size": [2, 1, 4.5]}]})", "car.json", error)) << error;
+    ASSERT_TRUE(lib.add("rail", R"({"parts": [{"name": "Rail", "size": [0.15, 0.3, 370.4], "cell": 12}]})", "rail.json", error))
+        << error;
     const struct {
         const char* name;
         size_t cells;  // quads across all faces
@@ -97,6 +99,7 @@ TEST(RenderModels, LongFacesAreCutIntoCellsAndLongModelsIntoStretches) {
     } cases[] = {
         {"road", 5 * 93, 12},  // 20 m over 4 m cells, 370.4 m over 93; 32 m stretches
         {"car", 2 * 1 + 2 * 2 + 2 * 2, 1},  // the 4.5 m sides in two cells; one stretch
+        {"rail", 2 * 1 + 4 * 31, 12},       // coarser cells asked for: 370.4 m over 31
     };
     for (const auto& c : cases) {
         const MeshData& m = *lib.find(c.name);
@@ -139,6 +142,8 @@ TEST(RenderModels, MalformedModelsSayWhatAndWhere) {
         {R"({"parts": [{"name": "G", "shape": "group", "parts": [{"name": "L", "glow": "green"}]}]})",
          "bad.json: bad/G/L: 'glow' must be one of"},
         {R"({"parts": [], "shadow": [1]})", "bad.json: 'shadow' must be [width, length]"},
+        {R"({"parts": [{"name": "Rail", "cell": 1}]})", "bad.json: bad/Rail: 'cell' must be a number of metres from 4 to 100"},
+        {R"({"parts": [{"name": "Rail", "cell": "big"}]})", "bad.json: bad/Rail: 'cell' must be a number"},
     };
     for (const auto& c : cases) {
         ModelLibrary lib;
