@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -316,6 +317,18 @@ void world_bounds(const Mat4& m, Vec3 lo, Vec3 hi, Vec3& out_lo, Vec3& out_hi) {
     out_hi = {wc[0] + we[0], wc[1] + we[1], wc[2] + we[2]};
 }
 
+// The bound vertex array's attributes 0, 1, ...: runs of floats of these sizes, one after
+// another in each vertex of `stride` bytes.
+void float_attributes(size_t stride, std::initializer_list<int> sizes) {
+    GLuint index = 0;
+    size_t offset = 0;
+    for (int n : sizes) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index++, n, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(offset * sizeof(float)));
+        offset += static_cast<size_t>(n);
+    }
+}
+
 }  // namespace
 
 std::string undrawable_characters(const std::string& text) {
@@ -441,15 +454,7 @@ struct Renderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(Vertex)),
                      data->vertices.data(), GL_STATIC_DRAW);
-        const GLsizei stride = sizeof(Vertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
+        float_attributes(sizeof(Vertex), {3, 3, 3, 1});  // position, normal, colour, glow
         g.count = static_cast<GLsizei>(data->vertices.size());
         glBindVertexArray(0);
         return &(gpu[name] = g);
@@ -501,15 +506,7 @@ struct Renderer::Impl {
         glGenBuffers(1, &batch_vbo);
         glBindVertexArray(batch_vao);
         glBindBuffer(GL_ARRAY_BUFFER, batch_vbo);
-        const GLsizei stride = sizeof(BatchVertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
+        float_attributes(sizeof(BatchVertex), {3, 2, 4, 1});  // position, picture place, colour, roundness
         glBindVertexArray(0);
     }
 
