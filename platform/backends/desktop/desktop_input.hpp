@@ -1,65 +1,15 @@
 #pragma once
-// How the desktop's devices become the game's input, kept free of window calls
-// so it can be exercised without a display: keyboard keys, a gamepad's state,
-// and what losing the window's focus does.
+// The desktop's keyboard, kept free of window calls so it can be exercised
+// without a display; the gamepad and focus handling it shares with the web are
+// in platform/input/devices.hpp.
 #include <optional>
 
+#include "platform/input/devices.hpp"
 #include "platform/input/input.hpp"
 
 namespace pursuit {
 
-class Engine;
-
 // The game key a window-system key code (GLFW_KEY_*) stands for; none for keys the game ignores.
 std::optional<Key> desktop_key(int window_key);
-
-// One poll of the first gamepad, in the window system's ranges: sticks -1..1,
-// triggers -1 (released) .. 1 (pulled fully).
-struct PadReading {
-    bool connected = false;
-    float left_x = 0;
-    float left_trigger = -1, right_trigger = -1;
-    bool fire = false;                       // the bottom face button
-    bool dpad_left = false, dpad_right = false;
-    bool back = false;                       // the Back / Select button: the phone's Back key
-};
-
-// Turns pad readings into key presses and tilt. The left stick both tilts (the
-// tilt control scheme) and, pushed well over, holds the steering keys (the button
-// schemes); the right trigger accelerates, the left one brakes, the bottom face
-// button fires. The pad presses and releases only the keys it pressed itself, so
-// a key held on the keyboard is not dropped when the pad lets go of it.
-class PadMapper {
-public:
-    static constexpr float stick_dead_zone = 0.15f;  // sticks rest a little off centre
-    static constexpr float stick_steer = 0.5f;       // stick push that holds a steering key
-    static constexpr float trigger_pulled = 0.0f;    // half way
-
-    void apply(const PadReading& pad, Input& input);
-    bool active() const { return active_; }
-
-private:
-    enum Held { left, right, up, down, fire, back, count };
-    void follow(Input& input, Held which, bool now);
-    bool held_[count] = {};   // the pad's control is held
-    bool owned_[count] = {};  // and the pad pressed its key
-    bool active_ = false;
-};
-
-// Losing the window's focus: every held key and pointer is let go (their key-up
-// edges reach the game, so no control sticks on), and, unless the game is paused
-// already, the on-screen pause button's click is sent as if the player had pressed
-// it. Resuming stays the player's choice. The pause is sent at most once until a
-// frame has run, since the pause takes hold only in the pause panel's first frame.
-class FocusPause {
-public:
-    // True when the pause was sent.
-    bool focus_lost(Engine& engine, Input& input);
-    // Called after each game frame.
-    void frame_done() { sent_this_frame_ = false; }
-
-private:
-    bool sent_this_frame_ = false;
-};
 
 }  // namespace pursuit
