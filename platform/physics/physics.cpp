@@ -121,6 +121,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<std::pair<PairKey, std::pair<const Volume*, const Volume*>>> touching;
     std::vector<std::pair<const Volume*, const Volume*>> passed;  // crossed within the step
     std::vector<std::pair<uint64_t, const Volume*>> by_key;
+    std::vector<PairKey> left;  // pairs that left in this step
     std::vector<ObjectRef> owners;  // of the last step's colliders, for body_count  // objects taking part as bodies, static or dynamic, at the last step
     std::vector<ContactEvent> events;
     uint32_t ignore[32]{};  // bit b of ignore[a]: layers a and b do not meet
@@ -522,6 +523,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         // the new ones enter, each in pair order.
         // Looked up only for a leave, which few steps have.
         by_key.clear();
+        left.clear();
         auto volume_of = [&](uint64_t k) -> const Volume* {
             if (by_key.empty()) {
                 for (const Volume& v : volumes) by_key.push_back({v.key, &v});
@@ -542,6 +544,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             const Volume* va = volume_of(it->first.a);
             const Volume* vb = volume_of(it->first.b);
             if (va && vb) push(ContactEvent::Kind::trigger_leave, *va, *vb);
+            left.push_back(it->first);
             it = triggers.erase(it);
         }
         for (const auto& [key, pair] : touching) {
@@ -550,9 +553,14 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             it->second = {pair.first->collider->ref(), pair.second->collider->ref(), pair.first, pair.second};
             push(ContactEvent::Kind::trigger_enter, *pair.first, *pair.second);
         }
+        // A crossing within the step is one enter and one leave, unless the pair
+        // was already touching when the step began: a fast volume that ended the
+        // last step inside and this one beyond has just left, and its path over
+        // the other is the same crossing, not a second one.
         for (auto [a, b] : passed) {
             if (b->key < a->key) std::swap(a, b);
-            if (triggers.count({a->key, b->key})) continue;
+            const PairKey key{a->key, b->key};
+            if (triggers.count(key) || std::find(left.begin(), left.end(), key) != left.end()) continue;
             push(ContactEvent::Kind::trigger_enter, *a, *b);
             push(ContactEvent::Kind::trigger_leave, *a, *b);
         }

@@ -95,8 +95,9 @@ protected:
 
 // Checks one side's view of a pass through a trigger: one enter, a stay in every
 // step from the enter up to (not including) the leave, one leave, nothing else.
+// A fast volume may enter and leave within one step (then it has no stay).
 void expect_one_pass(const std::map<int, Lines>& events, const std::string& other, int* entered = nullptr,
-                     int* left = nullptr) {
+                     int* left = nullptr, bool within_one_step = false) {
     int enter = 0, leave = 0;
     for (const auto& [step, lines] : events) {
         for (const auto& l : lines) {
@@ -111,7 +112,9 @@ void expect_one_pass(const std::map<int, Lines>& events, const std::string& othe
         }
     }
     ASSERT_GT(enter, 0) << "never entered " << other;
-    ASSERT_GT(leave, enter) << "never left " << other;
+    ASSERT_GT(leave, 0) << "never left " << other;
+    if (within_one_step) ASSERT_GE(leave, enter) << "left before entering " << other;
+    else ASSERT_GT(leave, enter) << "left in the step it entered " << other;
     for (const auto& [step, lines] : events) {
         const bool inside = step >= enter && step < leave;
         const auto stays = std::count(lines.begin(), lines.end(), "stay " + other);
@@ -328,6 +331,33 @@ TEST_F(Physics, AFastTriggerBulletCrossingAThinVolumeIsSeen) {
     EXPECT_EQ(journal_count("Gate.leave Bullet"), 1u);
     EXPECT_EQ(journal_count("Board.enter Bullet"), 1u) << "a solid volume is entered too";
     EXPECT_EQ(journal_count("Bullet.enter Gate"), 1u) << "both sides hear it";
+}
+
+TEST_F(Physics, AFastTriggerBulletCrossesATargetOnce) {
+    // 8 units a step from x = 0: the bullet's ends of step are 8, 16, 24, ...
+    // Whether a step ends inside the target or the crossing falls within one
+    // step, or both in turn, it is one enter, stays while inside, one leave.
+    struct Case {
+        const char* what;
+        float centre, width;
+    };
+    const Case cases[] = {
+        {"inside at one end of step, crossed out in the next", 16, 4},
+        {"crossed within one step", 12, 4},
+        {"inside at two ends of step", 20, 10},
+        {"entered within a step, inside at its end", 15.5f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        Road road(world);
+        journal.clear();
+        road.start({moving(body(box("Bullet", {0, 0, 0}, {0.1f, 1, 0.1f}, true), 0.05f, true), {400, 0, 0}),
+                    body(box("Target", {c.centre, 0, 0}, {c.width, 1, 3}, true))});
+        road.steps(8);
+        expect_one_pass(road.by_step("Target"), "Bullet", nullptr, nullptr, true);
+        expect_one_pass(road.by_step("Bullet"), "Target", nullptr, nullptr, true);
+    }
 }
 
 TEST_F(Physics, IgnoredLayersPassThroughAndMeetAgainWhenRestored) {
