@@ -1,0 +1,37 @@
+# The web build (emscripten): the same sources, with the libraries Debian ships
+# only for the host built from Debian's sources by scripts/web-deps, and the
+# browser's own facilities (WebGL2, Web Audio through OpenAL, html5 events)
+# instead of EGL, libcurl and GLFW.
+set(PURSUIT_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "scripts/web-deps' output")
+if(NOT EXISTS "${PURSUIT_WEB_DEPS}/lib/libsqlite3.a")
+  message(FATAL_ERROR "the web build needs its libraries: run scripts/web-deps (or scripts/web --build)")
+endif()
+
+# A bad asset or script line must give its error, not abort the page.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+# emscripten's libc++ has only <experimental/coroutine>, which clang calls deprecated.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+set(box2d_DIR "${PURSUIT_WEB_DEPS}/lib/cmake/box2d" CACHE PATH "" FORCE)
+find_package(box2d REQUIRED)
+
+# The header-only libraries come from the host, through a folder that holds only them.
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json INTERFACE "${PURSUIT_WEB_DEPS}/include")
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 INTERFACE "${PURSUIT_WEB_DEPS}/include")
+add_library(SQLite::SQLite3 STATIC IMPORTED)
+set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${PURSUIT_WEB_DEPS}/lib/libsqlite3.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${PURSUIT_WEB_DEPS}/include")
+
+# stb's implementations, which the host takes from Debian's libstb.
+add_library(pursuit_stb STATIC ${CMAKE_SOURCE_DIR}/platform/backends/web/stb.cpp)
+target_include_directories(pursuit_stb PUBLIC "${PURSUIT_WEB_DEPS}/include/stb" "${PURSUIT_WEB_DEPS}/include")
+# Third-party code: its warnings are not ours to fix.
+target_compile_options(pursuit_stb PRIVATE -w)
+add_library(PkgConfig::PURSUIT_STB ALIAS pursuit_stb)
+
+# The simulator and test programs run under node with the host's files.
+set(PURSUIT_NODE_LINK -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  "--pre-js=${CMAKE_SOURCE_DIR}/platform/backends/web/node_pre.js")
