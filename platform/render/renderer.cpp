@@ -16,6 +16,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/reflect/reflect.hpp"
 #include "platform/render/animation.hpp"
+#include "platform/render/camera.hpp"
 
 namespace pursuit::render {
 namespace {
@@ -633,6 +634,12 @@ const char* icon_glyph(const std::string& img, float& alpha) {
     return nullptr;
 }
 
+bool is_driving_button(const std::string& img) {
+    for (const char* name : {"button_left", "button_right", "button_accelerate", "button_brake", "button_shoot", "button_siren"})
+        if (img == name) return true;
+    return false;
+}
+
 // The colours of a picture or button; true when it is drawn as a rounded panel with a rim.
 bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim) {
     const std::string& img = o.picture ? o.picture->image : std::string();
@@ -647,6 +654,11 @@ bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim)
         // The chosen button's marker: a bright ring and a faint glow over it.
         fill = {1, 0.85f, 0.1f, 0.18f};
         rim = {1, 0.85f, 0.1f, 1};
+        return true;
+    } else if (is_driving_button(img) && !pressed) {
+        // The driving buttons lie over the road: faint enough that a car under a thumb shows.
+        fill = {0.08f * c.x, 0.1f * c.y, 0.16f * c.z, 0.3f};
+        rim = {0.9f, 0.92f, 1.0f, 0.55f};
         return true;
     } else {
         // Buttons and tiles: a dark translucent panel with a light rim, brighter while held.
@@ -679,18 +691,11 @@ void Renderer::draw(Engine& engine, int width, int height) {
     Vec3 sky_top = night ? Vec3{0.02f, 0.03f, 0.08f} : Vec3{0.32f, 0.55f, 0.88f};
     Vec3 sky_low = night ? Vec3{0.08f, 0.08f, 0.14f} : Vec3{0.78f, 0.86f, 0.95f};
 
-    // The camera: the scene's "Main Camera", else a chase view behind the player, else the origin.
-    Vec3 eye{0, 4.5f, -9};
-    Quat cam_rot = Quat::from_euler({12, 0, 0});
-    bool world = true;
-    if (ObjectRef cam = engine.find("Main Camera")) {
-        eye = cam->position();
-        cam_rot = cam->rotation();
-    } else if (ObjectRef player = engine.find("Player")) {
-        eye = player->position() + Vec3{0, 4.5f, -9};
-    } else {
+    const View view = scene_view(engine);
+    const Vec3 eye = view.eye;
+    const bool world = view.world;
+    if (!world) {
         // Menus have no camera: a calm backdrop behind the interface instead of an empty world.
-        world = false;
         sky_top = {0.05f, 0.09f, 0.2f};
         sky_low = {0.14f, 0.26f, 0.45f};
     }
@@ -701,7 +706,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glClearColor(base.x, base.y, base.z, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
-    const Mat4 vp = view_projection(eye, cam_rot, 60, aspect, 0.3f, 400);
+    const Mat4 vp = view_projection(eye, view.rotation, view.fov_y, aspect, 0.3f, 400);
 
     if (world) draw_world(engine, vp.m.data(), eye, night, sky_top, sky_low, t);
     else r.sky(sky_top, sky_low);

@@ -72,8 +72,8 @@ TEST(DriveSim, KeyboardAndButtonsDriveTheCarAndTheCameraFollows) {
     EXPECT_NEAR(at(car, 0), at(target, 0), 0.01) << "the car has glided over";
     EXPECT_NEAR(at(target, 2), at(car, 2) + 12, 1e-3);
     EXPECT_FLOAT_EQ(at(camera, 0), 0);
-    EXPECT_FLOAT_EQ(at(camera, 1), 4.5f);
-    EXPECT_NEAR(at(camera, 2), at(car, 2) - 9, 1e-3);
+    EXPECT_FLOAT_EQ(at(camera, 1), 6.5f);
+    EXPECT_NEAR(at(camera, 2), at(car, 2) - 13, 1e-3);
     // 5 s at cruise or above.
     EXPECT_GT(at(car, 2), 50);
 }

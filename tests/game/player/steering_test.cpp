@@ -109,7 +109,7 @@ TEST(ChaseCamera, FollowsTheCarAlongTheRoadOnly) {
         const Vec3 cam = d.camera().position();
         EXPECT_FLOAT_EQ(cam.x, 3);
         EXPECT_FLOAT_EQ(cam.y, 4.5f);
-        EXPECT_FLOAT_EQ(cam.z, d.car().position().z - 9);
+        EXPECT_FLOAT_EQ(cam.z, d.car().position().z - 13);
     }
     EXPECT_LT(d.car().position().x, -3) << "the car did move sideways";
     EXPECT_EQ(d.camera().euler(), look);

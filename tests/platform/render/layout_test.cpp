@@ -5,7 +5,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/render/camera.hpp"
+#include "platform/render/mesh.hpp"
 #include "platform/render/ui_layout.hpp"
+#include "game/state/controller.hpp"
 #ifndef PURSUIT_GAME_ASSETS_DIR
 #define PURSUIT_GAME_ASSETS_DIR PURSUIT_TEST_ASSETS_DIR
 #endif
@@ -137,6 +140,62 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
         for (const UiItem& i : all) all_items << "  " << describe(i) << "\n";
         ADD_FAILURE() << "the whole screen:\n" << all_items.str();
     }
+}
+
+// The car's outline on the screen: every model of the car's tree, its bounds projected.
+Rect projected_box(Engine& engine, const render::ModelLibrary& models, const Object& car) {
+    const render::View view = render::scene_view(engine);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    std::vector<const Object*> todo{&car};
+    while (!todo.empty()) {
+        const Object* o = todo.back();
+        todo.pop_back();
+        for (const ObjectRef& c : o->children())
+            if (c && c->active()) todo.push_back(c.get());
+        const render::MeshData* m = o->model && o->model->visible ? models.find(o->model->name) : nullptr;
+        if (!m) continue;
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 local{k & 1 ? m->max.x : m->min.x, k & 2 ? m->max.y : m->min.y, k & 4 ? m->max.z : m->min.z};
+            float rx, ry;
+            if (!render::project(view, o->transform_point(local), rx, ry)) continue;
+            x0 = std::min(x0, rx), y0 = std::min(y0, ry), x1 = std::max(x1, rx), y1 = std::max(y1, ry);
+        }
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The camera never moves across the road, so from the outer lanes the car must still be in
+// the frame, clear of every button a thumb rests on, whichever controls are chosen.
+TEST(DrivingView, TheCarStaysInTheFrameAndClearOfTheButtonsInEveryLane) {
+    std::vector<std::string> errors;
+    const render::ModelLibrary models = render::ModelLibrary::load(PURSUIT_MODELS_DIR, errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    for (int control : {1, 2, 3})
+        for (float x : {-9.f, 0.f, 9.f}) {
+            SCOPED_TRACE("control " + std::to_string(control) + ", car at x = " + std::to_string(x));
+            GameFixture game;
+            game::Controller::control = control;
+            ASSERT_TRUE(game.start("Level_01"));
+            game.run(4.5);
+            Object& target = game.must("Target");
+            for (int i = 0; i < 180; ++i) {
+                Vec3 p = target.position();
+                p.x = x;
+                target.set_position(p);
+                game.frames(1);
+            }
+            Object& car = game.must("Player");
+            ASSERT_NEAR(car.position().x, x, 0.3f);
+            const Rect box = projected_box(game.engine(), models, car);
+            EXPECT_TRUE(inside_frame(box)) << "car at (" << box.x << ", " << box.y << ") " << box.w << "x" << box.h;
+            int buttons = 0;
+            for (const UiItem& i : render::layout_ui(game.engine())) {
+                if (!interactive(i)) continue;
+                ++buttons;
+                EXPECT_FALSE(overlap(i.rect, box)) << describe(i) << " covers the car at (" << box.x << ", " << box.y << ") " << box.w << "x" << box.h;
+            }
+            EXPECT_GE(buttons, 4);
+        }
 }
 
 const Press dismiss_notice{"Canvas/Notice", "Updates.Button_OK"};

@@ -1,0 +1,26 @@
+#pragma once
+// The view the world is drawn through: the scene's camera, where the renderer and
+// the layout checks both read it, so a test can tell where a car falls on the screen.
+#include "platform/core/math.hpp"
+
+namespace pursuit {
+class Engine;
+}
+
+namespace pursuit::render {
+
+struct View {
+    Vec3 eye{0, 4.5f, -9};
+    Quat rotation = Quat::from_euler({12, 0, 0});
+    float fov_y = 60;  // degrees, top to bottom of the frame
+    bool world = true;  // false on menus: no camera and no player, only a backdrop
+};
+
+// The scene's "Main Camera", else a chase view behind the player, else no world at all.
+View scene_view(const Engine& engine);
+
+// Where a world point falls in the 1280x720 reference frame (origin bottom left, y up);
+// false when it lies behind the camera.
+bool project(const View& view, Vec3 world, float& rx, float& ry);
+
+}  // namespace pursuit::render
