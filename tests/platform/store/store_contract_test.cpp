@@ -1,6 +1,8 @@
-// What every SettingsStore promises the game, run against the in-memory store
-// and the SQLite store alike so the fallback behaves exactly like the real one.
+// What every SettingsStore promises the game, run against the in-memory store,
+// the SQLite store and the browser item store alike so the fallback behaves
+// exactly like the real ones.
 #include "store_test_support.hpp"
+#include "tests/platform/store/memory_item_storage.hpp"
 
 #include <climits>
 
@@ -9,7 +11,8 @@ namespace {
 
 struct StoreKind {
     const char* name;
-    bool on_disk;
+    enum Backing { memory, sqlite, items } backing;
+    bool persists() const { return backing != memory; }
 };
 
 void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.name; }
@@ -24,19 +27,25 @@ protected:
     }
 
     std::unique_ptr<SettingsStore> open() {
-        if (GetParam().on_disk) return open_sqlite_store(dir / "settings.db", reports.sink());
+        switch (GetParam().backing) {
+            case StoreKind::sqlite: return open_sqlite_store(dir / "settings.db", reports.sink());
+            case StoreKind::items: return open_item_store(item_storage, reports.sink());
+            case StoreKind::memory: break;
+        }
         return make_memory_store();
     }
 
-    // Closes and reopens the file; the memory store has nothing to reopen.
+    // Closes and reopens the file (or the page's storage); the memory store has
+    // nothing to reopen.
     bool reopen() {
-        if (!GetParam().on_disk) return false;
+        if (!GetParam().persists()) return false;
         store.reset();
         store = open();
         return true;
     }
 
     TempDir dir;
+    std::shared_ptr<MemoryItemStorage> item_storage = std::make_shared<MemoryItemStorage>();
     Reports reports;
     std::unique_ptr<SettingsStore> store;
 };
@@ -149,7 +158,7 @@ TEST_P(StoreContract, DeleteAllForgetsEverythingAndTheStoreStaysUsable) {
 }
 
 TEST_P(StoreContract, EverythingWrittenSurvivesReopening) {
-    if (!GetParam().on_disk) GTEST_SKIP() << "the memory store lives only as long as its object";
+    if (!GetParam().persists()) GTEST_SKIP() << "the memory store lives only as long as its object";
     store->set("single", -5);
     store->set_many({{"batch1", 100}, {"batch2", INT32_MIN}});
     store->set("single", 6);
@@ -163,7 +172,8 @@ TEST_P(StoreContract, EverythingWrittenSurvivesReopening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStores, StoreContract,
-                         ::testing::Values(StoreKind{"Memory", false}, StoreKind{"Sqlite", true}),
+                         ::testing::Values(StoreKind{"Memory", StoreKind::memory}, StoreKind{"Sqlite", StoreKind::sqlite},
+                                           StoreKind{"Items", StoreKind::items}),
                          [](const ::testing::TestParamInfo<StoreKind>& info) { return info.param.name; });
 
 }  // namespace

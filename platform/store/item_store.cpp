@@ -1,0 +1,232 @@
+// The settings store on browser item storage, and the record machinery it
+// shares with the leaderboard. See item_store.hpp for the rules.
+#include "platform/store/item_store.hpp"
+
+#include <climits>
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace pursuit {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Damaged copies get a numbered suffix when their second is already taken;
+// past this many the storage is plainly full of them and we stop looking.
+constexpr int max_aside_suffix = 999;
+
+std::string utc_stamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+std::string exception_text() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+// ---- the record --------------------------------------------------------------
+
+ItemRecord::ItemRecord(std::shared_ptr<ItemStorage> storage, std::string key, std::string what,
+                       StoreErrorSink report)
+    : storage_(std::move(storage)), key_(std::move(key)), what_(std::move(what)), report_(std::move(report)) {}
+
+void ItemRecord::report(const std::string& message) {
+    if (!report_) return;
+    // A log that fails must not take the game's saves down with it.
+    try {
+        report_(what_ + " " + key_ + ": " + message);
+    } catch (...) {
+    }
+}
+
+void ItemRecord::trouble(const std::string& message) {
+    if (told_trouble_) return;
+    told_trouble_ = true;
+    report(message);
+}
+
+void ItemRecord::load(const std::function<std::string(const std::string& text)>& accept) {
+    static const std::string unsaved = "this run's changes are kept only until the page closes";
+    writable_ = false;
+    bool available = false;
+    try {
+        available = storage_ && storage_->available();
+    } catch (...) {
+        available = false;
+    }
+    if (!available) {
+        trouble("browser storage is turned off or refused; " + unsaved);
+        return;
+    }
+
+    std::optional<std::string> text;
+    try {
+        text = storage_->get_item(key_);
+    } catch (...) {
+        trouble("cannot read the saved item (" + exception_text() + "); " + unsaved);
+        return;
+    }
+    writable_ = true;
+    if (!text || text->empty()) return;
+
+    const std::string wrong = accept(*text);
+    if (wrong.empty()) return;
+    std::string why;
+    if (auto moved = move_aside(*text, why)) {
+        report("the saved item is damaged (" + wrong + "); moved it to " + *moved + " and started afresh");
+        return;
+    }
+    // Overwriting it would destroy the only copy of what the player had.
+    writable_ = false;
+    trouble("the saved item is damaged (" + wrong + ") and " + why + "; " + unsaved);
+}
+
+std::optional<std::string> ItemRecord::move_aside(const std::string& text, std::string& why) {
+    const std::string base = key_ + ".corrupt-" + utc_stamp();
+    for (int n = 0; n <= max_aside_suffix; ++n) {
+        const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
+        try {
+            if (storage_->get_item(name)) continue;  // an earlier copy: never replaced
+        } catch (...) {
+            why = "cannot look for a free name to keep it under (" + exception_text() + ")";
+            return std::nullopt;
+        }
+        bool stored = false;
+        try {
+            stored = storage_->set_item(name, text);
+        } catch (...) {
+            stored = false;
+        }
+        if (!stored) {
+            why = "there is no room to keep a copy under " + name;
+            return std::nullopt;
+        }
+        // Should the removal fail, the next save replaces the item anyway.
+        try {
+            storage_->remove_item(key_);
+        } catch (...) {
+        }
+        return name;
+    }
+    why = "every name " + base + "-N up to " + std::to_string(max_aside_suffix) + " is taken";
+    return std::nullopt;
+}
+
+bool ItemRecord::save(const std::string& text) {
+    if (!writable_) return false;
+    bool stored = false;
+    try {
+        stored = storage_->set_item(key_, text);
+    } catch (...) {
+        stored = false;
+    }
+    if (!stored)
+        trouble("cannot save (browser storage is full or refused writing); this run's changes are kept only "
+                "until the page closes unless a later save finds room");
+    return stored;
+}
+
+// ---- the settings store ------------------------------------------------------
+
+namespace {
+
+class ItemStore final : public SettingsStore {
+public:
+    ItemStore(std::shared_ptr<ItemStorage> storage, const StoreErrorSink& report)
+        : record_(std::move(storage), settings_item_key, "settings store", report) {
+        record_.load([this](const std::string& text) { return read(text); });
+    }
+
+    int32_t get(std::string_view key) override {
+        auto it = values_.find(key);
+        return it == values_.end() ? 0 : it->second;
+    }
+
+    void set(std::string_view key, int32_t value) override {
+        put(key, value);
+        save();
+    }
+
+    // One item written once: the batch lands whole or not at all.
+    void set_many(const StoreEntries& entries) override {
+        if (entries.empty()) return;
+        for (const auto& [key, value] : entries) put(key, value);
+        save();
+    }
+
+    void delete_all() override {
+        values_.clear();
+        save();
+    }
+
+private:
+    void put(std::string_view key, int32_t value) {
+        auto it = values_.find(key);
+        if (it == values_.end())
+            values_.emplace(std::string(key), value);
+        else
+            it->second = value;
+    }
+
+    // Returns what is wrong with `text`, or "" once its values are taken.
+    std::string read(const std::string& text) {
+        json j;
+        try {
+            j = json::parse(text);
+        } catch (const json::exception& e) {
+            return e.what();
+        }
+        if (!j.is_object()) return "not a JSON object of setting names and whole numbers";
+        std::map<std::string, int32_t, std::less<>> values;
+        for (const auto& [key, value] : j.items()) {
+            bool fits = false;
+            if (value.is_number_unsigned())
+                fits = value.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
+            else if (value.is_number_integer())
+                fits = value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+            if (!fits)
+                return "the value of \"" + key + "\" is " + value.dump(-1, ' ', true, json::error_handler_t::replace) +
+                       ", not a whole number from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX);
+            values.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
+        }
+        values_ = std::move(values);
+        return "";
+    }
+
+    void save() {
+        json j = json::object();
+        for (const auto& [key, value] : values_) j[key] = value;
+        // Escaped to ASCII, so the item is the same text whatever the binding's
+        // string conversion; a key that is not UTF-8 (the game makes none) is
+        // saved with replacement characters rather than refused.
+        record_.save(j.dump(-1, ' ', true, json::error_handler_t::replace));
+    }
+
+    ItemRecord record_;
+    // std::less<> lets lookups take the string_view without building a string.
+    std::map<std::string, int32_t, std::less<>> values_;
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsStore> open_item_store(std::shared_ptr<ItemStorage> storage, const StoreErrorSink& report) {
+    return std::make_unique<ItemStore>(std::move(storage), report);
+}
+
+}  // namespace pursuit
