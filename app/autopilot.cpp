@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,9 @@ constexpr float low_life = 0.5f;
 // Worth a pickup at all: a refill tops the gun up, so any ammunition spent counts.
 constexpr int wanted_ammo = 100;
 constexpr float wanted_life = 0.85f;
+
+// A level scene of either family ("Level_07", "level_010_mode_02").
+bool level_scene(const std::string& scene) { return scene.rfind("Level_0", 0) == 0 || scene.rfind("level_0", 0) == 0; }
 
 int nearest_lane(float x) {
     int best = 0;
@@ -80,34 +85,152 @@ void Autopilot::press_button(const char* path) {
 // A person looks at a screen for about half a second before tapping it.
 constexpr int read_frames = 30;
 
+namespace {
+
+bool shown(Engine& e, const std::string& path) {
+    ObjectRef r = e.find_path(path);
+    return r && r->active();
+}
+
+// The number a label shows, read as a person reads it: its digits, whatever
+// sits around them; none when it shows no digits.
+std::optional<long long> label_number(Engine& e, const char* path) {
+    ObjectRef r = e.find_path(path);
+    if (!r || !r->active() || !r->text) return std::nullopt;
+    long long n = 0;
+    bool any = false;
+    for (char c : r->text->text) {
+        if (c < '0' || c > '9') continue;
+        n = n * 10 + (c - '0');
+        any = true;
+        if (n > 1'000'000'000'000LL) break;
+    }
+    if (!any) return std::nullopt;
+    return n;
+}
+
+// The highest numbered tile of an item panel that shows no lock.
+std::string highest_open_tile(Engine& e, const std::string& panel, int tiles) {
+    for (int n = tiles; n >= 1; --n) {
+        const std::string path = panel + "/" + std::to_string(n);
+        if (shown(e, path) && !shown(e, path + "/Lock")) return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+// The car garage: browse every car to the right of the one on show, reading
+// whether it is owned and its price, then take the fastest car the money
+// buys (a higher number is a faster car, as the bars show), buy it if need
+// be, and leave with it on show.
+std::string Autopilot::garage_button() {
+    const int on_show = game::Controller::player;
+    if (on_show < 1 || on_show > 20) return "Canvas/Button_Back";
+    const bool buy_shown = shown(engine_, "Canvas/Button_Buy");
+    const bool play_shown = shown(engine_, "Canvas/Button_Play");
+    if (buy_shown == play_shown) return {};  // the screen is still setting itself up
+    CarSeen seen;
+    seen.owned = play_shown;
+    seen.price = label_number(engine_, "Canvas/Text_Price").value_or(0);
+    cars_seen_[static_cast<size_t>(on_show)] = seen;
+    if (!cars_browsed_) {
+        if (shown(engine_, "Canvas/Button_Right")) return "Canvas/Button_Right";
+        cars_browsed_ = true;
+    }
+    const long long money = label_number(engine_, "Canvas/Money").value_or(0);
+    int target = 0;
+    for (int c = 1; c <= 20; ++c) {
+        const auto& car = cars_seen_[static_cast<size_t>(c)];
+        // The garage sells only for more than the price.
+        if (car && (car->owned || (car->price > 0 && money > car->price))) target = c;
+    }
+    if (target > on_show) return "Canvas/Button_Right";
+    if (target < on_show) return "Canvas/Button_Left";
+    if (!seen.owned) return "Canvas/Button_Buy";
+    cars_done_ = true;
+    return "Canvas/Button_Back";
+}
+
+// The family's garage: the gun with the highest number (each one hits harder
+// than the last), then the newest body and bumper parts, then on to a level.
+std::string Autopilot::items_button() {
+    const std::string panels = "Canvas/Shop_Item_Panels";
+    struct Step {
+        const char* tab;
+        const char* panel;
+        int tiles;
+    };
+    static constexpr Step steps[] = {{"Button_Item_B", "Panel_B", 6}, {"Button_Item_A", "Panel_A", 20}, {"Button_Item_C", "Panel_C", 10}};
+    while (items_step_ < 2 * static_cast<int>(std::size(steps))) {
+        const Step& step = steps[items_step_ / 2];
+        if (items_step_ % 2 == 0) {
+            const std::string tab = panels + "/" + step.tab;
+            if (shown(engine_, tab)) return tab;
+            items_step_ += 2;  // no such tab on this screen: nothing to choose there
+            continue;
+        }
+        std::string tile = highest_open_tile(engine_, panels + "/" + step.panel, step.tiles);
+        if (!tile.empty()) return tile;
+        ++items_step_;
+    }
+    if (family_ == 2) return highest_open_level();
+    return "Canvas/Button_Play";
+}
+
+// The second family's level buttons sit in its garage; the highest one without a lock.
+std::string Autopilot::highest_open_level() const {
+    for (int n = 12; n >= 1; --n) {
+        char path[64];
+        std::snprintf(path, sizeof path, "Canvas/Levels_Mode_02/Level_%02d", n);
+        if (shown(engine_, path) && !shown(engine_, std::string(path) + "/Locker")) return path;
+    }
+    return {};
+}
+
 void Autopilot::screens() {
     const std::string& scene = engine_.scene_name();
     std::string screen;
     std::string button;
+    if (level_scene(scene)) {
+        // A new mission: the next time between missions starts with the garages again.
+        cars_done_ = false;
+        cars_browsed_ = false;
+        cars_seen_ = {};
+        items_step_ = 0;
+    }
     if (engine_.find("Scoretable_Won")) {
-        screen = button = "Scoretable_Won/Button_Play";
+        // The first family plays on through the reward screen; the second
+        // family's table would lead into the first family's next level, so
+        // its player goes back to the menu.
+        button = family_ == 1 ? "Scoretable_Won/Button_Play" : "Scoretable_Won/Button_MainMenu";
     } else if (engine_.find("Scoretable_Lost")) {
-        // Play on a lost table retries the level.
-        screen = button = "Scoretable_Lost/Button_Play";
+        // Back to the menu, to see what the garage offers before trying again.
+        button = "Scoretable_Lost/Button_MainMenu";
     } else if (scene == "MainMenu") {
         // A notice over the menu is read and closed first, as a person would.
-        ObjectRef notice = engine_.find_path("Canvas/Notice/Button_OK");
-        button = notice && notice->active() ? "Canvas/Notice/Button_OK" : "Canvas/Button_Play";
-        screen = scene + ":" + button;
+        if (shown(engine_, "Canvas/Notice/Button_OK")) {
+            button = "Canvas/Notice/Button_OK";
+        } else if (!cars_done_) {
+            button = "Canvas/Button_Play";
+        } else {
+            button = family_ == 1 ? "Canvas/Mode_Selection/Button_Mode_01" : "Canvas/Mode_Selection/Button_Mode_02";
+        }
     } else if (scene == "Shop") {
-        screen = button = "Canvas/Button_Play";
+        button = garage_button();
+    } else if (scene == "Shop_Mode_01" || scene == "Shop_Mode_02") {
+        button = items_button();
     } else if (scene == "Levels") {
         // The highest level whose button shows no lock.
         for (int n = 30; n >= 1 && button.empty(); --n) {
             const std::string path = "Canvas/Levels_Mode_01/" + std::to_string(n) + "/Button";
-            ObjectRef b = engine_.find_path(path);
-            ObjectRef lock = engine_.find_path(path + "/Locker");
-            if (b && b->active() && !(lock && lock->active())) button = path;
+            if (shown(engine_, path) && !shown(engine_, path + "/Locker")) button = path;
         }
-        screen = scene + ":" + button;
     } else if (scene == "Reward") {
-        screen = button = "Reward_Screen/Button_Next";
+        // Through the menu, to call at the garage on the way to the next level.
+        button = "Reward_Screen/Button_MainMenu";
     }
+    screen = scene + ":" + button;
     if (screen != screen_) {
         screen_ = screen;
         screen_frames_ = 0;
@@ -115,6 +238,7 @@ void Autopilot::screens() {
     if (button.empty() || ++screen_frames_ < read_frames) return;
     // Tapped; if the screen is still there after another look, it is tapped again.
     screen_frames_ = 0;
+    if (button.rfind("Canvas/Shop_Item_Panels/", 0) == 0) ++items_step_;
     press_button(button.c_str());
 }
 
@@ -257,11 +381,12 @@ void Autopilot::frame() {
     ObjectRef car_ref = engine_.find("Player");
     ObjectRef target_ref = engine_.find("Target");
     const bool playing = game::Controller::can_play && car_ref && target_ref;
-    // The accelerator works before the start too; a person holds it through the countdown.
+    // The accelerator works before the start too; a person holds it through the
+    // countdown. A car on show in a garage has no steering target: no pedals there.
     if (repress_accelerate_) {
         repress_accelerate_ = false;
         hold(Key::Up, true);
-    } else if (car_ref) {
+    } else if (car_ref && target_ref) {
         hold(Key::Up, true);
     }
     if (!playing) {

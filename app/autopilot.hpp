@@ -25,6 +25,9 @@ public:
     // garage, the level list, the score table, the reward screen. Off, the bot
     // leaves a finished mission's results on screen.
     void play_through_screens(bool on) { screens_ = on; }
+    // The mode family the bot plays through the screens: 1 (levels chosen on
+    // the level list) or 2 (levels chosen in the second family's garage).
+    void play_family(int family) { family_ = family; }
 
 private:
     static constexpr int lanes = 4;
@@ -43,6 +46,9 @@ private:
     void hold(Key key, bool down);
     void press_button(const char* path);
     void screens();
+    std::string garage_button();
+    std::string items_button();
+    std::string highest_open_level() const;
 
     Engine& engine_;
     std::array<bool, static_cast<size_t>(Key::Count)> held_{};
@@ -67,6 +73,19 @@ private:
     // a person reads a screen for a moment before touching it.
     std::string screen_;
     int screen_frames_ = 0;
+    int family_ = 1;
+    // Between two missions the bot calls at the car garage, then at the
+    // garage of its family for the gun and items, then picks the level.
+    bool cars_done_ = false;
+    // The car garage as browsed so far: for each car seen on the turntable,
+    // whether it showed Play (owned) and the price it showed.
+    struct CarSeen {
+        bool owned = false;
+        long long price = 0;
+    };
+    std::array<std::optional<CarSeen>, 21> cars_seen_{};
+    bool cars_browsed_ = false;
+    int items_step_ = 0;
 };
 
 }  // namespace pursuit

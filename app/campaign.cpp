@@ -71,6 +71,7 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
     Engine& e = p.engine();
     CampaignRun run;
     pilot.play_through_screens(true);
+    pilot.play_family(o.family);
 
     std::string last_scene;
     // The mission under way, once its level scene is open.
@@ -136,6 +137,8 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
             row.scene = scene;
             row.kind = kind_of(e);
             row.attempt = attempts_of_level;
+            row.car = game::Controller::player;
+            row.gun = game::Controller::item_b;
             row.money_before = game::Controller::money;
             continue;
         }
@@ -179,6 +182,8 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
         run.rows.push_back(row);
 
         if (row.won) {
+            if (o.family == 2 && game::Controller::level_mode_02 <= level)
+                game::Controller::level_mode_02 = std::min(level + 1, 12);
             if (++won_levels >= o.levels) winding_up = true;
         } else if (attempts_of_level > o.retries) {
             run.stopped = row.scene + " lost " + std::to_string(attempts_of_level) + " times";
@@ -193,16 +198,16 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
 
 void print_campaign(const CampaignRun& run, std::ostream& out) {
     char line[512];
-    std::snprintf(line, sizeof line, "%-5s %-18s %-11s %-3s %-24s %7s %8s %8s %10s  %s\n", "level", "scene", "kind",
-                  "try", "result", "time", "score", "cash", "money", "items");
+    std::snprintf(line, sizeof line, "%-5s %-18s %-11s %-3s %-3s %-3s %-24s %7s %8s %8s %10s  %s\n", "level", "scene",
+                  "kind", "try", "car", "gun", "result", "time", "score", "cash", "money", "items");
     out << line;
     for (const CampaignRow& r : run.rows) {
         std::string items;
         for (const std::string& i : r.items) items += (items.empty() ? "" : " ") + i;
         const std::string result = std::string(r.won ? "won" : "lost") + " (" + r.why + ")";
-        std::snprintf(line, sizeof line, "%-5d %-18s %-11s %-3d %-24s %7.1f %8.0f %8lld %10lld  %s\n", r.level,
-                      r.scene.c_str(), r.kind.c_str(), r.attempt, result.c_str(), r.game_time, r.score, r.cash_paid,
-                      r.money_after, items.empty() ? "-" : items.c_str());
+        std::snprintf(line, sizeof line, "%-5d %-18s %-11s %-3d %-3d %-3d %-24s %7.1f %8.0f %8lld %10lld  %s\n", r.level,
+                      r.scene.c_str(), r.kind.c_str(), r.attempt, r.car, r.gun, result.c_str(), r.game_time, r.score,
+                      r.cash_paid, r.money_after, items.empty() ? "-" : items.c_str());
         out << line;
     }
     if (run.finished) {

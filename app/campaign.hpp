@@ -3,8 +3,9 @@
 // mission after mission by the autopilot through the same screens a player
 // taps (main menu, garage, level list, score table, reward screen, loading
 // screen). The driver here only watches: it notes each mission's result and
-// figures as the screens show them, and never writes game state or loads a
-// scene itself.
+// figures as the screens show them, and never loads a scene itself. The one
+// piece of game state it writes is the second family's unlock (see
+// CampaignOptions::family).
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ class Autopilot;
 
 struct CampaignOptions {
     int levels = 1;      // levels to get through, from level 1 on
+    // The mode family played: 1 (30 levels) or 2 (12 levels). The game keeps
+    // the second family's highest open level at 1 (no win raises it), so
+    // after each won level of that family the run opens the next one, as
+    // the first family's table does for its own; nothing else is written.
+    int family = 1;
     int retries = 2;     // retries of a lost level before the run stops
     double mission_seconds = 300;  // game seconds a mission may take before the run is called stuck
 };
@@ -26,6 +32,8 @@ struct CampaignRow {
     std::string scene;
     std::string kind;    // "chase", "checkpoints" or "race"
     int attempt = 1;     // 1 for the first try of the level
+    int car = 0;         // the car on the road
+    int gun = 0;         // the gun it carries
     bool won = false;
     std::string why;     // why it ended: "suspects stopped", "all gates", "place 1"; "time", "explosion", "gate missed", "place 3", "no end"
     double game_time = 0;  // seconds of game time from the level's start to the score table

@@ -256,7 +256,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     double run_seconds = 10;
     bool store_memory = false, check = false, quiet = false;
     bool autopilot = false;
-    int campaign_levels = 0, campaign_retries = 2;
+    int campaign_levels = 0, campaign_retries = 2, campaign_family = 1;
     std::optional<std::string> promo_base, ads_game_id;
     std::optional<bool> ads_test_mode;
     std::vector<std::string> sets;
@@ -282,7 +282,8 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     cli.add_option("--ads-game-id", ads_game_id, "advertising game identifier given to the service");
     cli.add_option("--ads-test-mode", ads_test_mode, "ask the advertising service for test adverts: true or false");
     cli.add_flag("--autopilot", autopilot, "let the autopilot drive: it plays through the keys and on-screen buttons");
-    auto* campaign_opt = cli.add_option("--campaign", campaign_levels, "from the start scene and an empty store, let the autopilot play levels 1 to N through the real screens and print one row per mission (--start, --script and --run do not apply)")->check(CLI::Range(1, 30));
+    auto* campaign_opt = cli.add_option("--campaign", campaign_levels, "from the start scene and an empty store, let the autopilot play levels 1 to N of a mode family through the real screens, calling at the garages between missions, and print one row per mission (--start, --script and --run do not apply)")->check(CLI::Range(1, 30));
+    cli.add_option("--family", campaign_family, "with --campaign: the mode family played, 1 (levels 1-30) or 2 (levels 1-12)")->capture_default_str()->check(CLI::Range(1, 2))->needs(campaign_opt);
     cli.add_option("--retries", campaign_retries, "with --campaign: retries of a lost level before the run stops")->capture_default_str()->check(CLI::Range(0, 100))->needs(campaign_opt);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -360,6 +361,10 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         err << "pursuit-sim: --campaign starts from the start scene and plays by itself; leave out --start and --script\n";
         return 2;
     }
+    if (campaign_family == 2 && campaign_levels > 12) {
+        err << "pursuit-sim: --campaign " << campaign_levels << " --family 2: the second family has 12 levels\n";
+        return 2;
+    }
     HeadlessOptions options;
     options.seed = seed;
     options.fps = fps;
@@ -379,7 +384,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
 
     if (campaign_levels > 0) {
         Autopilot campaign_pilot(engine);
-        const CampaignRun run = run_campaign(p, campaign_pilot, {campaign_levels, campaign_retries});
+        const CampaignRun run = run_campaign(p, campaign_pilot, {.levels = campaign_levels, .family = campaign_family, .retries = campaign_retries});
         print_campaign(run, out);
         if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
         return 0;

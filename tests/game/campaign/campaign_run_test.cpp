@@ -32,7 +32,7 @@ protected:
         platform_ = std::make_unique<HeadlessPlatform>(game::registry(), *assets_, options);
         ASSERT_TRUE(platform_->engine().start());
         Autopilot pilot(platform_->engine());
-        run_ = std::make_unique<CampaignRun>(run_campaign(*platform_, pilot, {3, 0}));
+        run_ = std::make_unique<CampaignRun>(run_campaign(*platform_, pilot, {.levels = 3, .retries = 0}));
     }
     static void TearDownTestSuite() {
         run_.reset();
