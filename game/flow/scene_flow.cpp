@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "game/frontend/sound_player.hpp"
+#include "game/garage/shop.hpp"
 #include "game/state/controller.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/input/input.hpp"
@@ -133,6 +134,7 @@ void Button_Mode_01::on_frame() {
 
 void Button_Mode_01::Back() {
     Sound_Player::audio = 1;
+    keep_owned_car();
     engine().load_scene("Shop");
 }
 
@@ -142,7 +144,11 @@ void Player_Selection::on_frame() {
     if (engine().input().key_down(Key::Escape)) Back();
 }
 
-void Player_Selection::Back() { engine().load_scene("MainMenu"); }
+void Player_Selection::Back() {
+    keep_owned_car();
+    engine().send_to("Controller", "Post_Data");
+    engine().load_scene("MainMenu");
+}
 
 // ---------------------------------------------------------------- level buttons
 
@@ -212,6 +218,8 @@ void Button_Pause::describe(Describe<Button_Pause>& d) {
 }
 
 void Button_Pause::Button() {
+    // An ended mission stays ended: no pause under its table, so no resume restarts it.
+    if (Controller::mission_over()) return;
     Sound_Player::audio = 1;
     engine().spawn(pause);
 }

@@ -59,6 +59,11 @@ int32_t* car_owned_flag(int32_t car) {
     return flags[static_cast<size_t>(car - 1)];
 }
 
+void keep_owned_car() {
+    const int32_t* owned = car_owned_flag(Controller::player);
+    if (!owned || *owned != 1) Controller::player = 1;
+}
+
 int32_t garage_price(int32_t car) {
     if (car < 1 || car > garage_cars) return 0;
     return garage_prices[static_cast<size_t>(car - 1)];
@@ -138,7 +143,7 @@ void Shop::Buy() {
 
 void Shop::leave(const char* scene) {
     Sound_Player::audio = cue_click;
-    if (locked) Controller::player = 1;
+    keep_owned_car();
     save_progress(engine());
     engine().load_scene(scene);
 }
@@ -225,6 +230,7 @@ void Price::on_frame() { set_label(&object(), format_plain(price)); }
 void Player_Update::describe(Describe<Player_Update>& d) {
     d.field("player_old", &Player_Update::player_old)
         .field("player_new", &Player_Update::player_new)
+        .field("owned_only", &Player_Update::owned_only)
         .field("player_01", &Player_Update::player_01)
         .field("player_02", &Player_Update::player_02)
         .field("player_03", &Player_Update::player_03)
@@ -267,6 +273,7 @@ void Player_Update::Player_Update_Void() {
         engine().destroy(player_old);
     }
     if (Controller::player == 0) Controller::player = 1;
+    if (owned_only) keep_owned_car();
     player_new = {};
     const TemplateRef* tpl = car_template(Controller::player);
     if (!tpl) return;

@@ -13,6 +13,9 @@ namespace pursuit::game {
 int32_t* car_owned_flag(int32_t car);
 // What the garage charges for car 1 … 12; 0 for cars it does not sell.
 int32_t garage_price(int32_t car);
+// Puts car 1 in place of a chosen car the player does not own. Every way out of a
+// garage and every level start applies it, so an unowned car on show is never driven.
+void keep_owned_car();
 
 class Shop : public Behaviour {
 public:
@@ -75,6 +78,8 @@ public:
     static void describe(Describe<Player_Update>& d);
 
     ObjectRef player_old, player_new;
+    // Set where the car goes on the road: a car not owned is replaced by car 1.
+    bool owned_only = false;
     TemplateRef player_01, player_02, player_03, player_04, player_05, player_06, player_07, player_08,
         player_09, player_10, player_11, player_12, player_13, player_14, player_15, player_16, player_17,
         player_18, player_19, player_20;

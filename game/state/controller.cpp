@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 
+#include "game/suspects/suspects.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/services/services.hpp"
 #include "platform/store/store.hpp"
@@ -162,6 +163,9 @@ void GamePlay_Controller::describe(Describe<GamePlay_Controller>& d) {
 void GamePlay_Controller::on_create() {
     if (ObjectRef ads = engine().find("Ads")) engine().send(ads, "Banner_Hide");
     night = night_set;
+    // Only the chase counts stopped suspects; every other level's table must read 0.
+    SuspectsStopped_Controller::suspects_stopped = 0;
+    SuspectsStopped_Controller::suspects_stopped_counter = 0;
     Controller::can_play = false;
     Controller::game_started = false;
     Controller::game_finished = false;

@@ -25,6 +25,10 @@ public:
     static inline bool started = false;
     static inline bool finished = false;
 
+    // Play has started and stopped for good: a score table or an end message is up.
+    // Nothing may pause or resume the mission then.
+    static bool mission_over() { return game_started && !can_play && !paused; }
+
     // Settings.
     static inline int32_t control = 1;
     static inline int32_t music = 1;

@@ -168,6 +168,7 @@ TEST(SceneFlow, PauseStopsTimeAndResumeLetsThePlayerDriveAtOnce) {
     ASSERT_TRUE(f.start("Level_01"));
     f.frames(1);
     Controller::can_play = false;  // still counting down
+    Controller::game_started = false;
     ASSERT_TRUE(click(f, "Pause_Button", "Button_Pause.Button"));
     f.frames(1);
     EXPECT_EQ(f.engine().time_scale(), 0.0f);

@@ -87,22 +87,44 @@ TEST(Garage, FreshGameOpensOnTheFirstCarReadyToPlay) {
     EXPECT_EQ(r.stat("Controller.can_play"), false);
 }
 
-TEST(Garage, LeavingWithACarNotOwnedOnShowSavesTheFirstCar) {
+TEST(Garage, EveryWayOutWithACarNotOwnedOnShowSavesTheFirstCar) {
     struct Case {
-        const char* button;
+        const char* garage;
+        const char* way_out;  // the script line(s) that leave
         const char* scene;
+        bool saved;
     };
-    for (const Case c : {Case{"Canvas/Button_Back", "MainMenu"}}) {
+    for (const Case c : {Case{"Shop", "3.8 click Canvas/Button_Back\n", "MainMenu", true},
+                         Case{"Shop", "3.8 click Canvas/Player_Selection\n", "MainMenu", true},
+                         Case{"Shop", "3.8 key down Escape\n3.85 key up Escape\n", "MainMenu", true},
+                         Case{"Shop_Mode_01", "3.8 click Canvas/Button_Mode_01\n", "Shop", false},
+                         Case{"Shop_Mode_01", "3.8 key down Escape\n3.85 key up Escape\n", "Shop", false}}) {
+        SCOPED_TRACE(std::string(c.garage) + ": " + c.way_out);
         TempDir dir;
         const std::string store = (dir / "settings.db").string();
         const SimResult r = run_sim({"--store", store, "--run", "4.2"},
-                                    "3.5 load Shop\n3.6 click Canvas/Button_Right\n3.7 click Canvas/Button_Right\n"
-                                    "3.8 click " + std::string(c.button) + "\n");
+                                    "3.5 load " + std::string(c.garage) + "\n3.6 set Controller.player 3\n" +
+                                        c.way_out);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.dump["scene"], c.scene);
         EXPECT_EQ(r.stat("Controller.player"), 1);
-        EXPECT_EQ(open_store(store)->get("player"), 1);
-        EXPECT_EQ(r.stat("Sound_Player.audio"), 0) << "the click cue was played and cleared";
+        if (c.saved) {
+            EXPECT_EQ(open_store(store)->get("player"), 1);
+        }
+        EXPECT_EQ(r.stat("Sound_Player.audio"), 0) << "any click cue was played and cleared";
+    }
+}
+
+TEST(Garage, NoLevelStartsWithACarNotOwned) {
+    for (const char* level : {"Level_01", "level_01_mode_02"}) {
+        SCOPED_TRACE(level);
+        GameFixture g;
+        Controller::player = 4;
+        Controller::player_04 = 0;
+        ASSERT_TRUE(g.start(level));
+        g.frames(1);
+        EXPECT_EQ(model_of_player(g), "police_car_01");
+        EXPECT_EQ(Controller::player, 1);
     }
 }
 
@@ -208,6 +230,7 @@ TEST(Garage, TheCarChosenInTheGridIsKeptAndDrivenInTheLevel) {
 
     GameFixture g;
     Controller::player = 5;
+    Controller::player_05 = 1;
     ASSERT_TRUE(g.start("Level_01"));
     g.frames(1);
     EXPECT_EQ(model_of_player(g), "police_car_05");
