@@ -76,9 +76,11 @@ Json empty_scene() { return Json{{"objects", Json::array()}}; }
 
 class ScreenLayout : public ::testing::TestWithParam<Screen> {};
 
-TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
-    const Screen& screen = GetParam();
+// Each screen in English and in Portuguese, whose words run longer.
+void check_screen(const Screen& screen, int language) {
+    SCOPED_TRACE(language == 1 ? "in Portuguese" : "in English");
     GameFixture game({{"Empty", empty_scene()}});
+    game::Controller::language = language;
     ASSERT_TRUE(game.start(screen.scene));
     game.run(screen.seconds);
     for (const Press& p : screen.presses) {
@@ -135,10 +137,17 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
                 !shadow_pair(a, b) && overlap(a.rect, b.rect))
                 ADD_FAILURE() << "labels overlap: " << describe(a) << " and " << describe(b);
         }
-    if (HasFailure()) {
+    if (::testing::Test::HasFailure()) {
         std::ostringstream all_items;
         for (const UiItem& i : all) all_items << "  " << describe(i) << "\n";
         ADD_FAILURE() << "the whole screen:\n" << all_items.str();
+    }
+}
+
+TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
+    for (int language : {0, 1}) {
+        check_screen(GetParam(), language);
+        if (HasFailure()) return;
     }
 }
 
