@@ -35,3 +35,7 @@ add_library(PkgConfig::PURSUIT_STB ALIAS pursuit_stb)
 # The simulator and test programs run under node with the host's files.
 set(PURSUIT_NODE_LINK -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
   "--pre-js=${CMAKE_SOURCE_DIR}/platform/backends/web/node_pre.js")
+
+# The static site a web host serves: the page, the game and its data.
+set(PURSUIT_WEB_SITE "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "where the page and the game are written")
+file(MAKE_DIRECTORY "${PURSUIT_WEB_SITE}")

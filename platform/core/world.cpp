@@ -153,7 +153,10 @@ Behaviour* Object::behaviour(std::string_view class_name) const {
 Behaviour& Object::add_behaviour(std::unique_ptr<Behaviour> b) {
     b->object_ = this;
     b->engine_ = engine_;
-    if (!b->info_) b->info_ = engine_->registry().find(typeid(*b));
+    if (!b->info_) {
+        const Behaviour& behaviour = *b;
+        b->info_ = engine_->registry().find(typeid(behaviour));
+    }
     behaviours_.push_back(std::move(b));
     ++engine_->hooks_epoch_;
     Behaviour& added = *behaviours_.back();

@@ -1,6 +1,7 @@
 #include "platform/reflect/reflect.hpp"
 
-#include <charconv>
+#include "platform/core/format.hpp"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -8,11 +9,8 @@ namespace pursuit {
 
 Json float_json(float v) {
     // Through the float's shortest text, so 0.1f dumps as 0.1 and not 0.100000001490116.
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    if (ec != std::errc{}) return static_cast<double>(v);
-    *end = '\0';
-    const double d = std::strtod(buf, nullptr);
+    if (std::isnan(v) || std::isinf(v)) return nullptr;
+    const double d = std::strtod(shortest_text(v).c_str(), nullptr);
     if (std::isnan(d) || std::isinf(d)) return nullptr;
     return d;
 }

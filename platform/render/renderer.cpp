@@ -965,7 +965,7 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    const Viewport view = Viewport::fit(width, height);
+    const Viewport view = Viewport::fit(width, height, safe_area_);
     Mat4 ui = ortho(static_cast<float>(width), static_cast<float>(height));
     {
         Mat4 place = Mat4::identity();

@@ -38,8 +38,12 @@ public:
     // Buttons held down by a pointer are drawn pressed.
     void set_pressed(std::vector<const Object*> pressed) { pressed_ = std::move(pressed); }
     const ModelLibrary& models() const;
+    // The window pixels along each edge the interface keeps clear.
+    void set_safe_area(Insets safe) { safe_area_ = safe; }
+    const Insets& safe_area() const { return safe_area_; }
 
 private:
+    Insets safe_area_;
     void draw_world(Engine& engine, const float* view_projection, Vec3 eye, bool night, Vec3 sky_top, Vec3 sky_low, float t);
     void draw_interface(Engine& engine, int width, int height);
     struct Impl;

@@ -39,6 +39,21 @@ void ButtonInput::pointer_up(Engine& engine, int id, float rx, float ry) {
     if (button_at(items, rx, ry) == ref.get()) run(engine, ref, ref->button->click);
 }
 
+void ButtonInput::pointer_move(Engine& engine, int id, float rx, float ry) {
+    auto it = held_.find(id);
+    if (it == held_.end()) return;
+    if (usable(it->second) && button_at(layout_ui(engine), rx, ry) == it->second.get()) return;
+    pointer_cancel(engine, id);
+}
+
+void ButtonInput::pointer_cancel(Engine& engine, int id) {
+    auto it = held_.find(id);
+    if (it == held_.end()) return;
+    ObjectRef ref = it->second;
+    held_.erase(it);
+    if (usable(ref)) run(engine, ref, ref->button->release);
+}
+
 void ButtonInput::cancel_all(Engine& engine) {
     auto held = std::move(held_);
     held_.clear();

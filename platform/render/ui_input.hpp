@@ -3,8 +3,10 @@
 // 0, every touch its own id) that goes down on a button presses it; when that
 // pointer comes up the button is released, and clicked too if the pointer is
 // still over it. Several fingers may hold several buttons at once (steer and
-// fire), and one finger sliding off a button releases nothing until it lifts,
-// so a held driving button never sticks or drops on a wobble.
+// fire). A mouse that wanders off a held button keeps it until it comes up (a
+// held driving button never drops on a wobble); a finger that slides off lets
+// go at once (pointer_move), since a thumb that has moved to another button must
+// not leave the first one held, and a cancelled touch lets go without a click.
 #include <map>
 #include <vector>
 
@@ -22,6 +24,10 @@ public:
     // Positions in the 1280x720 reference frame (y up); Viewport::to_reference maps window pixels.
     void pointer_down(Engine& engine, int id, float rx, float ry);
     void pointer_up(Engine& engine, int id, float rx, float ry);
+    // A finger moved: the button it holds is released (no click) once it is no longer under it.
+    void pointer_move(Engine& engine, int id, float rx, float ry);
+    // The system took the touch away: its button is released, no click.
+    void pointer_cancel(Engine& engine, int id);
     // Lifts every pointer (the window lost focus): each held button gets its release, no click.
     void cancel_all(Engine& engine);
     // Buttons held now, for drawing them pressed.

@@ -192,12 +192,18 @@ std::vector<UiItem> layout_ui(Engine& engine) {
     return items;
 }
 
-Viewport Viewport::fit(int w, int h) {
+Viewport Viewport::fit(int w, int h) { return fit(w, h, Insets{}); }
+
+Viewport Viewport::fit(int w, int h, const Insets& safe) {
     Viewport v;
-    if (w <= 0 || h <= 0) return v;
-    v.scale = std::min(static_cast<float>(w) / reference_width, static_cast<float>(h) / reference_height);
-    v.offset_x = (static_cast<float>(w) - reference_width * v.scale) / 2;
-    v.offset_y = (static_cast<float>(h) - reference_height * v.scale) / 2;
+    auto clear = [](float inset, int size) { return std::clamp(inset, 0.f, static_cast<float>(size) / 4); };
+    // No inset may take more than a quarter of the window: a bad report never hides the game.
+    const float l = clear(safe.left, w), r = clear(safe.right, w), t = clear(safe.top, h), b = clear(safe.bottom, h);
+    const float aw = static_cast<float>(w) - l - r, ah = static_cast<float>(h) - t - b;
+    if (aw <= 0 || ah <= 0) return v;
+    v.scale = std::min(aw / reference_width, ah / reference_height);
+    v.offset_x = l + (aw - reference_width * v.scale) / 2;
+    v.offset_y = b + (ah - reference_height * v.scale) / 2;
     return v;
 }
 

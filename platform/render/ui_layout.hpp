@@ -38,10 +38,18 @@ Rect natural_size(const Object& o);
 // in drawing order (parents before children, creation order otherwise).
 std::vector<UiItem> layout_ui(Engine& engine);
 
+// Window pixels along each edge that the interface keeps clear (a phone's notch
+// and home bar); the world is still drawn under them.
+struct Insets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
 // The window transform: reference pixels to window pixels and back.
 struct Viewport {
     float scale = 1, offset_x = 0, offset_y = 0;
     static Viewport fit(int window_w, int window_h);
+    // The reference frame fitted and centred inside the window less its insets.
+    static Viewport fit(int window_w, int window_h, const Insets& safe);
     // Window pixels with y down (as windows report pointers) to reference pixels with y up.
     void to_reference(float wx, float wy, int window_h, float& rx, float& ry) const;
 };

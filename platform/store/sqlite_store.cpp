@@ -255,9 +255,13 @@ bool exists_no_follow(const fs::path& p) {
 
 // Renames without ever replacing an existing file; returns 0 or an errno value.
 int move_no_replace(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     int err = errno;
     if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+#else
+    int err = 0;  // a C library without renameat2 (the web build's): the hard link below
+#endif
     // The file system has no rename-without-replace; a hard link refuses an
     // existing name the same way.
     if (::link(from.c_str(), to.c_str()) == 0) {

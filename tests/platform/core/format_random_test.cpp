@@ -145,3 +145,31 @@ TEST(RandomSource, TheSameSeedGivesTheSameSequence) {
 
 }  // namespace
 }  // namespace pursuit
+
+namespace pursuit {
+namespace {
+
+// Written out by hand rather than by the C++ library's to_chars, so every
+// platform's build prints the same text: these are the cases where a plain
+// printf-based shortest form goes wrong.
+TEST(ShortestText, MatchesTheShortestRoundTripForms) {
+    const struct {
+        float v;
+        const char *plain, *shortest;
+    } cases[] = {
+        {0.1f, "0.1", "0.1"},
+        {100000.f, "100000", "1e+05"},
+        {-0.f, "-0", "-0"},
+        {0x1.5053ecp+36f, "90282311680", "90282311680"},  // whole: printed exactly, as fixed is not longer
+        {0x1p+87f, "154742504910672534362390528", "1.5474251e+26"},  // correctly rounded digits miss by one
+        {0x1p-12f, "0.00024414062", "0.00024414062"},  // an exact half: to the even digit
+        {3.4028235e38f, "340282346638528859811704183484516925440", "3.4028235e+38"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_plain(c.v), c.plain) << c.plain;
+        EXPECT_EQ(shortest_text(c.v), c.shortest) << c.shortest;
+    }
+}
+
+}  // namespace
+}  // namespace pursuit
