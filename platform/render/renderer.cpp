@@ -541,9 +541,10 @@ void add_rect(std::vector<BatchVertex>& out, Rect r, Colour4 c) {
 // A rounded panel with a lighter rim (buttons, tiles): the fill as a fan and the rim as a
 // ring around it, built as triangles so each pixel is shaded once with a plain colour.
 // Working the corners out per pixel instead cost as much as the rest of the interface.
-void add_panel(std::vector<BatchVertex>& out, Rect r, Colour4 fill, Colour4 rim) {
+// A large card keeps the corners and rim of a button (`max_radius`) instead of growing them.
+void add_panel(std::vector<BatchVertex>& out, Rect r, Colour4 fill, Colour4 rim, float max_radius = 1e9f) {
     constexpr int steps = 4;  // segments per quarter circle
-    const float side = std::min(r.w, r.h);
+    const float side = std::min(std::min(r.w, r.h), 10 * max_radius);
     const float radius = 0.1f * side, band = 0.05f * side;
     const float cx[4] = {r.x + r.w - radius, r.x + radius, r.x + radius, r.x + r.w - radius};
     const float cy[4] = {r.y + r.h - radius, r.y + r.h - radius, r.y + radius, r.y + radius};
@@ -667,6 +668,28 @@ bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim)
         return true;
     }
     return false;
+}
+
+// The card under an overlay's own elements: round everything the backdrop at `index`
+// holds, with room to spare, kept inside the frame; empty when it holds nothing.
+Rect overlay_card(const std::vector<UiItem>& items, size_t index) {
+    const Object* backdrop = items[index].object;
+    // The first screen of a scene is a backdrop over the world alone; only one drawn over
+    // another screen is an overlay.
+    if (index == 0) return {};
+    float x0 = reference_width, y0 = reference_height, x1 = 0, y1 = 0;
+    for (size_t j = index + 1; j < items.size(); ++j) {
+        bool inside = false;
+        for (const Object* p = items[j].object->parent(); p && !inside; p = p->parent()) inside = p == backdrop;
+        if (!inside) continue;
+        const Rect& r = items[j].rect;
+        x0 = std::min(x0, r.x), y0 = std::min(y0, r.y), x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+    }
+    if (x1 <= x0) return {};
+    constexpr float pad = 28;
+    x0 = std::max(4.f, x0 - pad), y0 = std::max(4.f, y0 - pad);
+    x1 = std::min(reference_width - 4, x1 + pad), y1 = std::min(reference_height - 4, y1 + pad);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -987,7 +1010,9 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
     auto overlaps = [](const Rect& a, const Rect& b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
-    for (const UiItem& item : layout_ui(engine)) {
+    const std::vector<UiItem> items = layout_ui(engine);
+    for (size_t index = 0; index < items.size(); ++index) {
+        const UiItem& item = items[index];
         const Object& o = *item.object;
         const bool pressed = std::find(pressed_.begin(), pressed_.end(), &o) != pressed_.end();
         float icon_alpha = 1;
@@ -1009,6 +1034,10 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
                 // A backdrop: no rim, and dense enough that the screen under it stays out of the way.
                 fill.a = std::max(fill.a, 0.9f);
                 add_rect(shapes, item.rect, fill);
+                // What the overlay holds stands on a solid card, so nothing of the screen
+                // underneath reads through its words.
+                if (const Rect card = overlay_card(items, index); card.w > 0)
+                    add_panel(shapes, card, {fill.r + 0.05f, fill.g + 0.06f, fill.b + 0.09f, 1}, {0.9f, 0.92f, 1.0f, 0.5f}, 20);
             } else if (panel) add_panel(shapes, item.rect, fill, rim);
             else add_rect(shapes, item.rect, fill);
         }

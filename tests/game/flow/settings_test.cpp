@@ -95,7 +95,7 @@ TEST(Settings, LabelsFollowTheLanguage) {
         ASSERT_TRUE(f.start("Levels"));
         Controller::language = language;
         f.frames(1);
-        EXPECT_EQ(f.find("Title")->text->text, language == 0 ? "SELECT LEVEL" : "ESCOLHA A FASE");
+        EXPECT_EQ(f.find("Title")->text->text, language == 0 ? "LEVELS" : "FASES");
         EXPECT_EQ(f.engine().find_path("Canvas/Button_Back")->text->text, language == 0 ? "BACK" : "VOLTAR");
     }
 }

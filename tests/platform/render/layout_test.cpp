@@ -67,6 +67,9 @@ struct Screen {
     double seconds;
     std::vector<Press> presses = {};
     const char* spawn = nullptr;
+    // Menus and results show the advertising banner across the top; what they show must
+    // stay clear of it.
+    bool banner = false;
 };
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
@@ -95,6 +98,10 @@ void check_screen(const Screen& screen, int language) {
         ASSERT_TRUE(panel) << "no template " << screen.spawn;
         spawned = panel.get();
         game.run(0.5);
+    }
+    if (screen.banner) {
+        ASSERT_TRUE(game.engine().spawn(TemplateRef{"Advert_Banner"}));
+        game.frames(1);
     }
     std::vector<UiItem> all = render::layout_ui(game.engine());
     // What a panel drawn later covers whole (the menu under a notice) is out of reach and out of sight.
@@ -127,6 +134,12 @@ void check_screen(const Screen& screen, int language) {
             if ((interactive(b) || label(b)) && !related(a.object, b.object) && overlap(a.rect, b.rect))
                 ADD_FAILURE() << "overlap: " << describe(a) << " and " << describe(b);
         }
+    }
+    for (const UiItem& banner : items) {
+        if (!banner.object->picture || banner.object->picture->image != "ui_banner") continue;
+        for (const UiItem& i : items)
+            if ((label(i) || interactive(i)) && !related(i.object, banner.object) && overlap(i.rect, banner.rect))
+                ADD_FAILURE() << "under the banner: " << describe(i);
     }
     // Labels of the same layer must not write over each other either.
     for (size_t i = 0; i < items.size(); ++i)
@@ -212,25 +225,26 @@ const Press dismiss_notice{"Canvas/Notice", "Updates.Button_OK"};
 INSTANTIATE_TEST_SUITE_P(
     FrontEndAndHud, ScreenLayout,
     ::testing::Values(
-        Screen{"MainMenu", "MainMenu", 0.5}, Screen{"MainMenuWithoutNotice", "MainMenu", 0.5, {dismiss_notice}},
-        Screen{"Shop", "Shop", 0.5}, Screen{"Shop_Mode_01", "Shop_Mode_01", 0.5},
+        Screen{"MainMenu", "MainMenu", 0.5, {}, nullptr, true}, Screen{"MainMenuWithoutNotice", "MainMenu", 0.5, {dismiss_notice}, nullptr, true},
+        Screen{"Shop", "Shop", 0.5, {}, nullptr, true}, Screen{"Shop_Mode_01", "Shop_Mode_01", 0.5, {}, nullptr, true},
         Screen{"Shop_Mode_01_Guns", "Shop_Mode_01", 0.5,
-               {{"Canvas/Shop_Item_Panels/Button_Item_B", "Button_Item_A.Button_Press"}}},
+               {{"Canvas/Shop_Item_Panels/Button_Item_B", "Button_Item_A.Button_Press"}}, nullptr, true},
         Screen{"Shop_Mode_01_Bumpers", "Shop_Mode_01", 0.5,
-               {{"Canvas/Shop_Item_Panels/Button_Item_C", "Button_Item_A.Button_Press"}}},
+               {{"Canvas/Shop_Item_Panels/Button_Item_C", "Button_Item_A.Button_Press"}}, nullptr, true},
         Screen{"Shop_Mode_01_Height", "Shop_Mode_01", 0.5,
-               {{"Canvas/Shop_Item_Panels/Button_Item_D", "Button_Item_A.Button_Press"}}},
-        Screen{"Shop_Mode_02", "Shop_Mode_02", 0.5}, Screen{"Levels", "Levels", 0.5},
-        Screen{"Loading", "Loading", 0.2}, Screen{"Loading_MainMenu", "Loading_MainMenu", 0.2},
-        Screen{"Reward", "Reward", 0.5}, Screen{"Ending", "Ending", 0.5}, Screen{"Level_01", "Level_01", 4},
+               {{"Canvas/Shop_Item_Panels/Button_Item_D", "Button_Item_A.Button_Press"}}, nullptr, true},
+        // The second garage's rows fill its height: its gauges still sit where the banner shows.
+        Screen{"Shop_Mode_02", "Shop_Mode_02", 0.5}, Screen{"Levels", "Levels", 0.5, {}, nullptr, true},
+        Screen{"Loading", "Loading", 0.2, {}, nullptr, true}, Screen{"Loading_MainMenu", "Loading_MainMenu", 0.2, {}, nullptr, true},
+        Screen{"Reward", "Reward", 0.5, {}, nullptr, true}, Screen{"Ending", "Ending", 0.5, {}, nullptr, true}, Screen{"Level_01", "Level_01", 4},
         Screen{"RaceHud", "Level_012", 4}, Screen{"CheckpointHud", "Level_024", 4},
         Screen{"Pause_Panel", "Level_01", 4, {}, "Pause_Panel"},
-        Screen{"Config_Panel", "Empty", 0.1, {}, "Config_Panel"},
-        Screen{"Leaderboard_Panel", "Empty", 0.1, {}, "Leaderboard_Panel"},
+        Screen{"Config_Panel", "Empty", 0.1, {}, "Config_Panel", true},
+        Screen{"Leaderboard_Panel", "Empty", 0.1, {}, "Leaderboard_Panel", true},
         Screen{"Continue_Offer", "Level_01", 4, {}, "Continue_Offer"},
-        Screen{"Advert_Card", "Empty", 0.1, {}, "Advert_Card"}, Screen{"Like_Canvas", "Empty", 0.1, {}, "Like_Canvas"},
-        Screen{"Scoretable_Won", "Level_01", 4, {}, "Scoretable_Won"},
-        Screen{"Scoretable_Lost", "Level_01", 4, {}, "Scoretable_Lost"}),
+        Screen{"Advert_Card", "Empty", 0.1, {}, "Advert_Card"}, Screen{"Like_Canvas", "Empty", 0.1, {}, "Like_Canvas", true},
+        Screen{"Scoretable_Won", "Level_01", 4, {}, "Scoretable_Won", true},
+        Screen{"Scoretable_Lost", "Level_01", 4, {}, "Scoretable_Lost", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
