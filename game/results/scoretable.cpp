@@ -1,5 +1,6 @@
 #include "game/results/scoretable.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -26,8 +27,16 @@ void show(Object& o, std::string s) {
     if (o.text) o.text->text = std::move(s);
 }
 
-// Money is whole; the fraction of the cash is dropped, not rounded.
-int32_t whole(float cash) { return static_cast<int32_t>(cash); }
+// Money is whole; the fraction of the cash is dropped, not rounded. Cash past the
+// int range (or not a number) is held to it rather than converted undefined.
+int64_t whole(float cash) {
+    if (std::isnan(cash)) return 0;
+    if (cash >= 2147483648.0f) return INT32_MAX;
+    if (cash <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int64_t>(cash);
+}
+
+int32_t next_level(int32_t level) { return Controller::clamped_sum(level, 1); }
 
 void send_if_present(Engine& engine, const char* object_name, const char* message) {
     if (ObjectRef o = engine.find(object_name)) engine.send(o, message);
@@ -62,11 +71,11 @@ void Scoretable::Play() {
     Sound_Player::audio = cue_click;
     if (next) {
         if (Controller::level_selected == Controller::level) {
-            Controller::level += 1;
-            Controller::level_selected += 1;
+            Controller::level = next_level(Controller::level);
+            Controller::level_selected = next_level(Controller::level_selected);
             engine().load_scene(Controller::level <= last_level ? "Reward" : "Loading_MainMenu");
         } else {
-            Controller::level_selected += 1;
+            Controller::level_selected = next_level(Controller::level_selected);
             engine().load_scene(Controller::level <= last_level ? "Loading" : "Loading_MainMenu");
         }
         return;
@@ -78,7 +87,7 @@ void Scoretable::Play() {
 void Scoretable::MainMenu() {
     Sound_Player::audio = cue_click;
     // The next level unlocks, but the selection stays on the level just played.
-    if (next && Controller::level_selected == Controller::level) Controller::level += 1;
+    if (next && Controller::level_selected == Controller::level) Controller::level = next_level(Controller::level);
     engine().load_scene("Loading_MainMenu");
 }
 
@@ -88,7 +97,7 @@ void Scoretable::Double_Cash() {
     send_if_present(engine(), "Ads", "Show_Video");
     Sound_Player::audio = cue_cash;
     // Paid at the press whatever the video does; the button goes so it pays once per panel.
-    Controller::money += whole(Scoretable_Cash::cash);
+    Controller::money = Controller::clamped_sum(Controller::money, whole(Scoretable_Cash::cash));
     if (ObjectRef button = engine().find("Button_ExtraCash")) button->set_active(false);
 }
 
@@ -99,7 +108,7 @@ void Scoretable_Cash::describe(Describe<Scoretable_Cash>& d) { d.shared("cash", 
 void Scoretable_Cash::on_start() {
     cash = Distance_Controller::distance + SuspectsStopped_Controller::suspects_stopped_counter +
            CloseChases_Controller::close_chases + Time_Controller::minutes_left + Time_Controller::seconds_left;
-    Controller::money += whole(cash);
+    Controller::money = Controller::clamped_sum(Controller::money, whole(cash));
 }
 
 void Scoretable_Cash::on_frame() { show(object(), format_f0(cash)); }

@@ -68,8 +68,7 @@ void Ads::Banner_Hide() {
 // wait for it. The coins are saved at once so a quit right after keeps them.
 void Ads::Show_Video_Ads() {
     Show_Video();
-    Controller::money = Controller::money > INT32_MAX - free_coins_reward ? INT32_MAX
-                                                                          : Controller::money + free_coins_reward;
+    Controller::money = Controller::clamped_sum(Controller::money, free_coins_reward);
     engine().send_to("Controller", "Post_Data");
 }
 

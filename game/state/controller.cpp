@@ -1,6 +1,7 @@
 #include "game/state/controller.hpp"
 
 #include <cctype>
+#include <cstdint>
 #include <map>
 
 #include "game/suspects/suspects.hpp"
@@ -104,6 +105,13 @@ int32_t language_for(const std::string& device_language) {
     const bool english = lower == "en" || lower.rfind("en-", 0) == 0 || lower.rfind("en_", 0) == 0 ||
                          lower == "english";
     return english ? 0 : 1;
+}
+
+int32_t Controller::clamped_sum(int32_t a, int64_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(sum);
 }
 
 void Controller::describe(Describe<Controller>& d) {

@@ -29,6 +29,10 @@ public:
     // Nothing may pause or resume the mission then.
     static bool mission_over() { return game_started && !can_play && !paused; }
 
+    // a + b held to the int range: a stored value near a limit (the store holds
+    // whatever was written to it) must never wrap round and be saved wrapped.
+    static int32_t clamped_sum(int32_t a, int64_t b);
+
     // Settings.
     static inline int32_t control = 1;
     static inline int32_t music = 1;

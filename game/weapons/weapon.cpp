@@ -67,7 +67,7 @@ void Weapon::on_start() {
 
 void Weapon::on_frame() {
     if (engine().input().key_down(Key::O)) {
-        Controller::level += 1;
+        Controller::level = Controller::clamped_sum(Controller::level, 1);
         Weapon_Update();
     }
 }

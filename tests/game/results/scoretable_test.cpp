@@ -81,6 +81,34 @@ TEST(Scoretable, DoubleCashPaysTheSameWholeAmountOncePerPanel) {
     EXPECT_EQ(Controller::money, 4 * 1768) << "its own cash, then the bonus";
 }
 
+TEST(Scoretable, MoneyAndLevelStopAtTheTopOfTheRangeInsteadOfWrapping) {
+    struct Case {
+        const char* what;
+        int32_t money;
+        float distance;
+    };
+    const Case cases[] = {
+        {"a large stored sum", INT32_MAX - 100, 123.7f},
+        {"a cash figure past the range", 0, 1e12f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultsGame game;
+        mission_figures();
+        Distance_Controller::distance = c.distance;
+        Controller::money = c.money;
+        Controller::level = Controller::level_selected = INT32_MAX;
+        game.engine().spawn(TemplateRef{"Scoretable_Won"});
+        game.frames(1);
+        EXPECT_EQ(Controller::money, INT32_MAX);
+        game.click("Scoretable_Won/Button_ExtraCash");
+        EXPECT_EQ(Controller::money, INT32_MAX) << "the bonus as well";
+        game.click("Scoretable_Won/Button_Play");
+        EXPECT_EQ(Controller::level, INT32_MAX);
+        EXPECT_EQ(Controller::level_selected, INT32_MAX);
+    }
+}
+
 TEST(Scoretable, PlayOnUnlocksAndLoadsByTheLevelReached) {
     struct Case {
         const char* what;

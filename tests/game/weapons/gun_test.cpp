@@ -2,6 +2,7 @@
 // clicks, the bullets' flight and what they burst on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,14 @@ TEST(PlayerGun, KeyORaisesTheLevelAndReselects) {
     // Held down, the key counts once.
     game.frames(3);
     EXPECT_EQ(Controller::level, level + 1);
+
+    // At the top of the range the level stays there instead of wrapping negative.
+    Controller::level = INT32_MAX;
+    game.input().release(Key::O);
+    game.frames(1);
+    game.input().press(Key::O);
+    game.frames(1);
+    EXPECT_EQ(Controller::level, INT32_MAX);
 }
 
 TEST(PlayerGun, RefillSoundsEverywhereButTheGarage) {
