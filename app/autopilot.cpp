@@ -31,6 +31,12 @@ constexpr float steer_tolerance = 0.35f;
 // Worth a shot: a suspect this near and this well lined up with the nose.
 constexpr float shot_range = 70;
 constexpr float shot_offset = 1.4f;
+// A suspect left behind gets away for good once it is 40 back: over the
+// shoulder, one this near behind is still worth braking for.
+constexpr float mirror_range = 30;
+// Closer than this to a suspect in another lane, ease off rather than pass it.
+constexpr float alongside_gap = 9;
+constexpr float alongside_offset = 1.6f;
 // Ammunition or life this low makes a pickup worth a detour.
 constexpr int low_ammo = 20;
 constexpr float low_life = 0.5f;
@@ -121,9 +127,9 @@ std::string highest_open_tile(Engine& e, const std::string& panel, int tiles) {
 }  // namespace
 
 // The car garage: browse every car to the right of the one on show, reading
-// whether it is owned and its price, then take the fastest car the money
-// buys (a higher number is a faster car, as the bars show), buy it if need
-// be, and leave with it on show.
+// whether it is owned and its price, then take the fastest car worth buying
+// (a higher number is a faster car, as the bars show), buy it if need be,
+// and leave with it on show.
 std::string Autopilot::garage_button() {
     const int on_show = game::Controller::player;
     if (on_show < 1 || on_show > 20) return "Canvas/Button_Back";
@@ -139,12 +145,18 @@ std::string Autopilot::garage_button() {
         cars_browsed_ = true;
     }
     const long long money = label_number(engine_, "Canvas/Money").value_or(0);
-    int target = 0;
+    // The best car owned, and the best one the money buys (the garage sells
+    // only for more than the price). A car one step up is not worth its price
+    // to a player saving for more, unless it is the garage's last.
+    int owned = 0, affordable = 0, last = 0;
     for (int c = 1; c <= 20; ++c) {
         const auto& car = cars_seen_[static_cast<size_t>(c)];
-        // The garage sells only for more than the price.
-        if (car && (car->owned || (car->price > 0 && money > car->price))) target = c;
+        if (!car) continue;
+        last = c;
+        if (car->owned) owned = c;
+        if (!car->owned && car->price > 0 && money > car->price) affordable = c;
     }
+    const int target = affordable > owned && (affordable >= owned + 2 || affordable == last) ? affordable : owned;
     if (target > on_show) return "Canvas/Button_Right";
     if (target < on_show) return "Canvas/Button_Left";
     if (!seen.owned) return "Canvas/Button_Buy";
@@ -249,6 +261,7 @@ void Autopilot::look(const Object& car) {
     gate_lane_.reset();
     pickup_lane_.reset();
     quarry_in_sight_ = false;
+    quarry_behind_ = false;
     float quarry_best = 1e9f;
     float gate_best = 1e9f;
     float pickup_best = 1e9f;
@@ -280,10 +293,13 @@ void Autopilot::look(const Object& car) {
                 block(o.position().x, 1.0f, o.position().z + 2.3f, o.position().z - 2.3f);
                 return;
             }
+            // One that has dropped just behind is still in view over the shoulder.
+            if (ahead < -car_half_length && ahead > -mirror_range) quarry_behind_ = true;
             if (ahead < -car_half_length || ahead >= quarry_best) return;
             quarry_best = ahead;
             quarry_lane_ = nearest_lane(o.position().x);
             quarry_gap_ = ahead;
+            quarry_offset_ = o.position().x - p.x;
             quarry_in_sight_ = ahead < shot_range && std::fabs(o.position().x - p.x) < shot_offset;
             return;
         }
@@ -381,15 +397,11 @@ void Autopilot::frame() {
     ObjectRef car_ref = engine_.find("Player");
     ObjectRef target_ref = engine_.find("Target");
     const bool playing = game::Controller::can_play && car_ref && target_ref;
-    // The accelerator works before the start too; a person holds it through the
-    // countdown. A car on show in a garage has no steering target: no pedals there.
-    if (repress_accelerate_) {
-        repress_accelerate_ = false;
-        hold(Key::Up, true);
-    } else if (car_ref && target_ref) {
-        hold(Key::Up, true);
-    }
     if (!playing) {
+        // The accelerator works before the start too; a person holds it through the
+        // countdown. A car on show in a garage has no steering target: no pedals there.
+        if (repress_accelerate_ || (car_ref && target_ref)) hold(Key::Up, true);
+        repress_accelerate_ = false;
         // Presses made before play are ignored, so let go and press again once it starts.
         hold(Key::Left, false);
         hold(Key::Right, false);
@@ -420,7 +432,15 @@ void Autopilot::frame() {
 
     // Nowhere to go and traffic right ahead: brake rather than hit it.
     const float gap = lane_[static_cast<size_t>(nearest_lane(car.position().x))].gap;
-    hold(Key::Down, gap > -car_half_length && gap < 6 && speed > 15);
+    const bool blocked = gap > -car_half_length && gap < 6 && speed > 15;
+    // Never drive past a suspect: one just behind is let by again, and one
+    // close ahead in another lane is followed, not overtaken.
+    const bool passing = quarry_lane_ && quarry_gap_ < alongside_gap && std::fabs(quarry_offset_) > alongside_offset;
+    const bool let_by = quarry_behind_ && !quarry_lane_;
+    hold(Key::Down, blocked || let_by);
+    // A press let go of with the fire button last frame is made anew here.
+    repress_accelerate_ = false;
+    hold(Key::Up, !passing && !let_by);
 
     const bool shoot = quarry_in_sight_ && game::Bullets_Controller::bullets > 0;
     if (shoot) {

@@ -58,6 +58,8 @@ private:
     std::optional<int> quarry_lane_;
     float quarry_gap_ = 0;
     bool quarry_in_sight_ = false;
+    float quarry_offset_ = 0;   // across the road, from our car to it
+    bool quarry_behind_ = false;  // a suspect at large has dropped just behind us
     // A gate or pickup worth driving through, by lane.
     std::optional<int> gate_lane_;
     std::optional<int> pickup_lane_;

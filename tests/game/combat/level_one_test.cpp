@@ -120,20 +120,20 @@ TEST(LevelOne, AWreckedCarExplodesOnceAndTheOfferComesOnce) {
 }
 
 TEST(LevelOne, AnEmptyGunClicksOncePerCooldownAndTheStockStaysAtZero) {
-    // The heavy gun (60 rounds, one every half second) held down from the start,
+    // The heavy gun (60 rounds, one every 0.3 s) held down from the start,
     // with the pickups taken off the road so nothing refills it.
     Chase chase("Level_01", Style::Careless, 1, [] { Controller::item_b = 4; });
     ASSERT_TRUE(chase.started());
     chase.engine().find_path("Pickups/PowerUp_Creator")->set_active(false);
     chase.watch("Bullet_04");
     chase.watch("Audio_No_Bullets");
-    chase.play_on(4.8 + 60 * 0.52);
+    chase.play_on(4.8 + 60 * 0.32);
     EXPECT_EQ(chase.seen("Bullet_04"), 60);
     EXPECT_EQ(game::Bullets_Controller::bullets, 0);
     const int clicks_before = chase.seen("Audio_No_Bullets");
     chase.play_on(10);
     EXPECT_EQ(game::Bullets_Controller::bullets, 0);
     EXPECT_EQ(chase.seen("Bullet_04"), 60);
-    // A click per cooldown: the half second, then the frame after it.
-    EXPECT_NEAR(chase.seen("Audio_No_Bullets") - clicks_before, 10 * 60 / 31.0, 1.5);
+    // A click per cooldown of 0.3 s (18 frames).
+    EXPECT_NEAR(chase.seen("Audio_No_Bullets") - clicks_before, 10 * 60 / 18.0, 1.5);
 }
