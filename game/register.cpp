@@ -134,6 +134,8 @@ const Registry& registry() {
         reg.add<Scoretable_Distance>("Scoretable_Distance");
         reg.add<Scoretable_CloseChases>("Scoretable_CloseChases");
         reg.add<Scoretable_TimeLeft>("Scoretable_TimeLeft");
+        reg.add<Scoretable_Reason>("Scoretable_Reason");
+        reg.add<Scoretable_Goal>("Scoretable_Goal");
         reg.add<Reward>("Reward");
         reg.add<Reward_Object>("Reward_Object");
         // -- flow

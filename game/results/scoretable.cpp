@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "game/checkpoints/checkpoints.hpp"
 #include "game/frontend/sound_player.hpp"
+#include "game/player/health.hpp"
 #include "game/mission/clock.hpp"
 #include "game/mission/counters.hpp"
 #include "game/road/close_calls.hpp"
@@ -155,7 +157,40 @@ void Scoretable_TimeLeft::describe(Describe<Scoretable_TimeLeft>& d) {
 void Scoretable_TimeLeft::on_frame() {
     minutes_left = Time_Controller::minutes;
     seconds_left = Time_Controller::seconds;
-    show(object(), format_plain(minutes_left) + ":" + format_plain(seconds_left) + "s");
+    // Seconds in two digits, as the mission clock shows them: "1:05s", not "1:5s".
+    show(object(), format_plain(minutes_left) + ":" + format_00(static_cast<int32_t>(seconds_left)) + "s");
+}
+
+// ---------------------------------------------------------------- what the table says
+
+namespace {
+
+const char* in_language(const char* english, const char* portuguese) { return Controller::language == 1 ? portuguese : english; }
+
+}  // namespace
+
+void Scoretable_Reason::describe(Describe<Scoretable_Reason>&) {}
+
+void Scoretable_Reason::on_frame() {
+    const char* why = nullptr;
+    if (LifeBar_Player::life <= 0) why = in_language("YOUR CAR WAS DESTROYED", "SEU CARRO FOI DESTRUÍDO");
+    else if (Time_Controller::minutes <= 0 && Time_Controller::seconds <= 0) why = in_language("THE TIME RAN OUT", "O TEMPO ACABOU");
+    else if (engine().find("CheckPoints_Controller")) why = in_language("A CHECKPOINT WAS MISSED", "UM POSTO FOI PERDIDO");
+    else if (engine().find("Race_Group")) why = in_language("THE RACE WAS LOST", "A CORRIDA FOI PERDIDA");
+    show(object(), why ? why : "");
+}
+
+void Scoretable_Goal::describe(Describe<Scoretable_Goal>&) {}
+
+void Scoretable_Goal::on_late_frame() {
+    Object* value = object().find_child("Value");
+    if (engine().find("Race_Group")) {
+        show(object(), in_language("POSITION", "POSIÇÃO"));
+        if (value) show(*value, format_plain(Position_Controller::position));
+    } else if (engine().find("CheckPoints_Controller")) {
+        show(object(), in_language("CHECKPOINTS", "POSTOS"));
+        if (value) show(*value, format_plain(CheckPoints::checkpoints_passed) + " / " + format_plain(CheckPoints::checkpoints_total));
+    }
 }
 
 }  // namespace pursuit::game

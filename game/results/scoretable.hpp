@@ -86,4 +86,23 @@ public:
     void on_frame() override;
 };
 
+// The line under a lost table's title that says why the mission was lost, in the
+// player's language: the car destroyed, the clock run out, a checkpoint missed or the
+// race lost.
+class Scoretable_Reason : public Behaviour {
+public:
+    static void describe(Describe<Scoretable_Reason>& d);
+    void on_frame() override;
+};
+
+// The row of a table that counts the mission's goal: suspects stopped in a chase, the
+// player's place in a race, the checkpoints passed on a checkpoint run. It rewrites the
+// suspects row (label and figure) after the figures are written, so races and checkpoint
+// runs show what they counted.
+class Scoretable_Goal : public Behaviour {
+public:
+    static void describe(Describe<Scoretable_Goal>& d);
+    void on_late_frame() override;
+};
+
 }  // namespace pursuit::game

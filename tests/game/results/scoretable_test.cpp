@@ -3,13 +3,16 @@
 
 #include <string>
 
+#include "game/checkpoints/checkpoints.hpp"
 #include "game/mission/clock.hpp"
+#include "game/player/health.hpp"
 #include "game/mission/counters.hpp"
 #include "game/results/scoretable.hpp"
 #include "game/road/close_calls.hpp"
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
 #include "results_support.hpp"
+#include "game_fixture.hpp"
 
 using namespace pursuit;
 using namespace pursuit::game;
@@ -54,7 +57,7 @@ TEST(Scoretable, PaysTheMissionsCashOnceAndShowsItsFigures) {
     game.frames(1);
     EXPECT_EQ(game.label("Scoretable_Won/Score/Value"), "2500");
     EXPECT_FLOAT_EQ(Scoretable_Score::score, 2500);
-    EXPECT_EQ(game.label("Scoretable_Won/Time_Left/Value"), "1:5s");
+    EXPECT_EQ(game.label("Scoretable_Won/Time_Left/Value"), "1:05s") << "seconds in two digits, as the clock shows them";
     EXPECT_EQ(Controller::money, 500 + 1768);
 }
 
@@ -182,6 +185,42 @@ TEST(Scoretable, EveryEndOfAMissionLeadsToTheRightTable) {
     game.click("Continue/Button_No");
     game.frames(1);
     EXPECT_EQ(count_live(game.engine(), "Scoretable_Lost"), 1);
+}
+
+
+// A lost table says why, and the goal row counts what the mission counted.
+TEST(Scoretable, SaysWhyTheMissionWasLostAndCountsItsGoal) {
+    struct Case {
+        const char* level;
+        float life, minutes, seconds;
+        const char* reason;
+        const char* goal_label;
+        const char* goal_value;
+    };
+    const Case cases[] = {
+        {"Level_01", 0, 1, 0, "YOUR CAR WAS DESTROYED", "SUSPECTS STOPPED", "1"},
+        {"Level_01", 0.5f, 0, 0, "THE TIME RAN OUT", "SUSPECTS STOPPED", "1"},
+        {"Level_024", 0.5f, 0, 40, "A CHECKPOINT WAS MISSED", "CHECKPOINTS", "3 / 12"},
+        {"Level_012", 0.5f, 0, 40, "THE RACE WAS LOST", "POSITION", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " " + c.reason);
+        pursuit::testing::GameFixture game;
+        ASSERT_TRUE(game.start(c.level));
+        game.frames(2);
+        SuspectsStopped_Controller::suspects_stopped = 1;
+        CheckPoints::checkpoints_passed = 3;
+        CheckPoints::checkpoints_total = 12;
+        Position_Controller::position = 4;
+        LifeBar_Player::life = c.life;
+        Time_Controller::minutes = c.minutes;
+        Time_Controller::seconds = c.seconds;
+        ASSERT_TRUE(game.engine().spawn(TemplateRef{"Scoretable_Lost"}));
+        game.frames(2);
+        EXPECT_EQ(game.label("Scoretable_Lost/Reason"), c.reason);
+        EXPECT_EQ(game.label("Scoretable_Lost/Suspects_Stopped"), c.goal_label);
+        EXPECT_EQ(game.label("Scoretable_Lost/Suspects_Stopped/Value"), c.goal_value);
+    }
 }
 
 }  // namespace
