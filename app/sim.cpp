@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -41,6 +42,7 @@ struct Command {
     double time;
     int line;
     std::vector<std::string> words;  // the command and its arguments
+    std::vector<float> numbers;      // the numeric arguments of tilt, pointer move and timescale
 };
 
 std::vector<std::string> split(const std::string& s) {
@@ -58,6 +60,24 @@ bool parse_number(const std::string& s, double& out) {
     } catch (...) {
         return false;
     }
+}
+
+// A number the game holds as a float: 0, or a normal float's magnitude. Anything
+// else (1e39, 1e-50) is refused rather than rounded to infinity or to zero.
+bool parse_float(const std::string& s, float& out) {
+    double d;
+    if (!parse_number(s, d)) return false;
+    const double m = std::fabs(d);
+    if (m != 0 && (m > std::numeric_limits<float>::max() || m < std::numeric_limits<float>::min())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+// A token of the script quoted in a message, cut so a huge one cannot flood the log.
+std::string token_text(const std::string& token) {
+    constexpr size_t longest = 64;
+    if (token.size() <= longest) return "'" + token + "'";
+    return "'" + token.substr(0, longest) + "...' (" + std::to_string(token.size()) + " characters)";
 }
 
 // Parses the whole script first so a bad line stops the run before anything happens.
@@ -94,7 +114,7 @@ bool parse_script(std::istream& in, std::vector<Command>& out, std::ostream& err
         };
         double t;
         if (!parse_number(words[0], t) || t < 0) {
-            bad("expected a time in seconds (a number >= 0) first, got '" + words[0] + "'");
+            bad("expected a time in seconds (a number >= 0) first, got " + token_text(words[0]));
             continue;
         }
         if (words.size() < 2) {
@@ -106,7 +126,7 @@ bool parse_script(std::istream& in, std::vector<Command>& out, std::ostream& err
         for (const Form& f : forms)
             if (cmd == f.word) form = &f;
         if (!form) {
-            bad("unknown command '" + cmd + "' (expected key, tilt, pointer, press, release, click, call, send, "
+            bad("unknown command " + token_text(cmd) + " (expected key, tilt, pointer, press, release, click, call, send, "
                 "set, timescale, load or dump)");
             continue;
         }
@@ -116,22 +136,31 @@ bool parse_script(std::istream& in, std::vector<Command>& out, std::ostream& err
             bad(usage);
             continue;
         }
-        double num;
+        std::vector<float> numbers;
+        const std::string in_range = " (numbers within float range: 0, or magnitudes 1.2e-38 to 3.4e38)";
+        const auto floats = [&](size_t first, size_t count) {
+            for (size_t i = first; i < first + count; ++i) {
+                float f;
+                if (!parse_float(words[i], f)) return false;
+                numbers.push_back(f);
+            }
+            return true;
+        };
         if (cmd == "key") {
             if ((words[2] != "down" && words[2] != "up") || !key_from_name(words[3])) {
                 bad(usage);
                 continue;
             }
         } else if (cmd == "tilt") {
-            if (!parse_number(words[2], num) || !parse_number(words[3], num) || !parse_number(words[4], num)) {
-                bad(usage);
+            if (!floats(2, 3)) {
+                bad(usage + in_range);
                 continue;
             }
         } else if (cmd == "pointer") {
             const bool fine = (nargs == 1 && (words[2] == "down" || words[2] == "up")) ||
-                              (nargs == 2 && words[2] == "move" && parse_number(words[3], num));
+                              (nargs == 2 && words[2] == "move" && floats(3, 1));
             if (!fine) {
-                bad(usage);
+                bad(usage + (nargs == 2 ? in_range : ""));
                 continue;
             }
         } else if (cmd == "set") {
@@ -140,15 +169,15 @@ bool parse_script(std::istream& in, std::vector<Command>& out, std::ostream& err
                 continue;
             }
         } else if (cmd == "timescale") {
-            if (!parse_number(words[2], num) || num < 0) {
-                bad(usage + " (V a number >= 0)");
+            if (!floats(2, 1) || numbers[0] < 0) {
+                bad(usage + " (V a number >= 0 within float range)");
                 continue;
             }
         } else if (cmd == "call" && words[3].find('.') == std::string::npos) {
             bad(usage);
             continue;
         }
-        out.push_back({t, line_no, std::move(words)});
+        out.push_back({t, line_no, std::move(words), std::move(numbers)});
     }
     return ok;
 }
@@ -156,7 +185,9 @@ bool parse_script(std::istream& in, std::vector<Command>& out, std::ostream& err
 Json dump_state(HeadlessPlatform& p) { return pursuit::dump_state(p.engine(), p.clock(), p.frames(), &p.events()); }
 
 bool write_dump(HeadlessPlatform& p, const std::string& where, std::ostream& out, std::ostream& err) {
-    const std::string text = dump_state(p).dump(1) + "\n";
+    // Strings from files and scripts may hold bytes that are not UTF-8: they are
+    // replaced, so the dump is always written.
+    const std::string text = dump_state(p).dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
     if (where == "-") {
         out << text;
         return true;
@@ -169,32 +200,39 @@ bool write_dump(HeadlessPlatform& p, const std::string& where, std::ostream& out
     return true;
 }
 
-// The on-screen button on an object, as a player's finger would use it.
-void use_button(Engine& e, const std::string& target, const std::string& how, Log& log) {
+// The on-screen button on an object, as a player's finger would use it. Returns
+// why it could not be used, or nothing.
+std::string use_button(Engine& e, const std::string& target, const std::string& how) {
     ObjectRef r = e.find_path(target);
-    if (!r) return log.error("script: no object '" + target + "' to " + how);
+    if (!r) return "no object " + token_text(target) + " to " + how;
     Object& o = *r;
-    if (!o.button) return log.error("script: '" + o.path() + "' has no button to " + how);
-    if (!o.active()) return log.error("script: the button '" + o.path() + "' is not shown, so it cannot be used");
-    if (!o.button->interactable) return;
+    if (!o.button) return token_text(o.path()) + " has no button to " + how;
+    if (!o.active()) return "the button " + token_text(o.path()) + " is not shown, so it cannot be used";
+    if (!o.button->interactable) return {};
     auto run = [&](const std::vector<ButtonBinding>& list) {
         // Copied: a binding may load a scene or destroy the button itself.
         const std::vector<ButtonBinding> calls = list;
         for (const ButtonBinding& b : calls) e.call(b.target ? b.target.get() : r.get(), b.call);
     };
     if (how == "press" || how == "click") run(o.button->press);
-    if (!r) return;
+    if (!r) return {};
     if (how == "release" || how == "click") run(o.button->release);
-    if (!r) return;
+    if (!r) return {};
     if (how == "click") run(o.button->click);
+    return {};
 }
 
-void apply(HeadlessPlatform& p, const Command& c, std::ostream& out, std::ostream& err) {
+// Applies one line when its time comes. Names are checked now, against the scene
+// as it is then; returns false (and logs why, naming the line) when the line
+// could not do what it says.
+bool apply(HeadlessPlatform& p, const Command& c, const std::string& script_name, std::ostream& out,
+           std::ostream& err) {
     Engine& e = p.engine();
     Input& in = p.input();
     const auto& w = c.words;
+    const auto& n = c.numbers;
     const std::string& cmd = w[1];
-    Log& log = e.log();
+    std::string why;
     if (cmd == "key") {
         const Key k = *key_from_name(w[3]);
         if (w[2] == "down") {
@@ -203,31 +241,40 @@ void apply(HeadlessPlatform& p, const Command& c, std::ostream& out, std::ostrea
             in.release(k);
         }
     } else if (cmd == "tilt") {
-        in.set_tilt({std::stof(w[2]), std::stof(w[3]), std::stof(w[4])});
+        in.set_tilt({n[0], n[1], n[2]});
     } else if (cmd == "pointer") {
         if (w[2] == "down") in.set_pointer_held(true);
         if (w[2] == "up") in.set_pointer_held(false);
-        if (w[2] == "move") in.move_pointer(std::stof(w[3]));
+        if (w[2] == "move") in.move_pointer(n[0]);
     } else if (cmd == "press" || cmd == "release" || cmd == "click") {
-        use_button(e, w[2], cmd, log);
-    } else if (cmd == "call") {
+        why = use_button(e, w[2], cmd);
+    } else if (cmd == "call" || cmd == "send") {
         ObjectRef r = e.find_path(w[2]);
-        if (!r) return log.error("script line " + std::to_string(c.line) + ": no object '" + w[2] + "'");
-        e.call(r.get(), w[3]);
-    } else if (cmd == "send") {
-        e.send(e.find_path(w[2]), w[3]);
+        if (!r) {
+            why = "no object " + token_text(w[2]) + " to " + cmd + " " + token_text(w[3]);
+        } else if (cmd == "call") {
+            if (!e.call(r.get(), w[3])) why = token_text(r->path()) + " could not run " + token_text(w[3]);
+        } else {
+            e.send(r, w[3]);
+        }
     } else if (cmd == "set") {
         std::string value;
         for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
-        std::string why;
-        if (!set_static(e.registry(), w[2], value, why)) log.error("script line " + std::to_string(c.line) + ": " + why);
+        set_static(e.registry(), w[2], value, why);
     } else if (cmd == "timescale") {
-        e.set_time_scale(std::stof(w[2]));
+        e.set_time_scale(n[0]);
     } else if (cmd == "load") {
-        e.load_scene(w[2]);
+        if (!e.assets().scene(w[2])) {
+            why = "no scene " + token_text(w[2]) + " to load";
+        } else {
+            e.load_scene(w[2]);
+        }
     } else if (cmd == "dump") {
-        write_dump(p, w[2], out, err);
+        if (!write_dump(p, w[2], out, err)) why = "the dump to " + token_text(w[2]) + " was not written";
     }
+    if (why.empty()) return true;
+    e.log().error(script_name + ":" + std::to_string(c.line) + ": " + why);
+    return false;
 }
 
 // Draws every screenshot whose time has come (each once); false when one cannot be made.
@@ -315,6 +362,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
     std::vector<Command> script;
+    const std::string script_name = script_file == "-" ? "<stdin>" : script_file;
     if (!script_file.empty()) {
         bool ok;
         if (script_file == "-") {
@@ -391,13 +439,15 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     }
     const uint64_t frames = static_cast<uint64_t>(std::llround(run_seconds * fps));
     size_t next = 0;
+    int failed_lines = 0;
     render::Screenshooter shooter;
     if (!take_screenshots(engine, 0, shot_files, shot_times, shooter, err)) return 2;
     std::optional<Autopilot> pilot;
     if (autopilot) pilot.emplace(engine);
     while (p.frames() < frames && !p.app().quit_requested()) {
         const double now = static_cast<double>(p.frames()) / fps;  // the start of the coming frame
-        while (next < script.size() && script[next].time <= now + 1e-9) apply(p, script[next++], out, err);
+        while (next < script.size() && script[next].time <= now + 1e-9)
+            failed_lines += apply(p, script[next++], script_name, out, err) ? 0 : 1;
         if (pilot) pilot->frame();
         p.frame();
         if (!take_screenshots(engine, p.clock(), shot_files, shot_times, shooter, err)) return 2;
@@ -413,6 +463,11 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         err << "pursuit-sim: " << p.frames() << " frames, " << p.clock() << " s, scene '" << engine.scene_name()
             << "' (" << engine.scene_number() << "), " << engine.objects().size() << " objects, "
             << engine.log().error_count() << " errors in the log\n";
+    if (failed_lines > 0) {
+        err << "pursuit-sim: " << failed_lines << (failed_lines == 1 ? " script line" : " script lines")
+            << " could not be applied (see the log)\n";
+        return 2;
+    }
     return 0;
 }
 

@@ -10,7 +10,8 @@ namespace pursuit {
 
 // Runs the simulator with command-line arguments (without the program name).
 // Returns the exit code: 0 done, 1 asset errors found by --check-assets,
-// 2 bad options or script.
+// 2 bad options or script (a line refused before the run, or one that could not
+// be applied when its time came: no such object, button or scene).
 int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pursuit

@@ -91,11 +91,17 @@ Json dump_state(Engine& e, double clock, uint64_t frames, const EventRecorder* r
         objects.push_back(j);
     }
     d["objects"] = objects;
-    d["log"] = e.log().lines();
+    // Both are rings of the newest entries; a long run says how many went.
+    Json log = Json::array();
+    if (e.log().dropped() > 0) log.push_back("(" + std::to_string(e.log().dropped()) + " earlier lines dropped)");
+    for (const std::string& line : e.log().lines()) log.push_back(line);
+    d["log"] = log;
     Json events = Json::array();
-    if (recorded)
+    if (recorded) {
         for (const Event& ev : recorded->events())
             events.push_back({{"time", ev.time}, {"service", ev.service}, {"call", ev.call}, {"args", ev.args}});
+        if (recorded->dropped() > 0) d["events_dropped"] = recorded->dropped();
+    }
     d["events"] = events;
     return d;
 }

@@ -6,6 +6,10 @@ using nlohmann::json;
 
 void EventRecorder::record(std::string service, std::string call, json args) {
     events_.push_back(Event{clock ? clock() : 0.0, std::move(service), std::move(call), std::move(args)});
+    if (events_.size() > max_events) {
+        events_.pop_front();
+        ++dropped_;
+    }
 }
 
 void RecordingAdvertising::initialize(const std::string& game_id, bool test_mode) {

@@ -4,6 +4,7 @@
 // supplies real ones; the headless backend records every call as an event so
 // tests can ask "was X requested".
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -25,11 +26,16 @@ class EventRecorder {
 public:
     // The clock that stamps events (the simulator's frames / fps).
     std::function<double()> clock;
+    // Only the newest events stay, however long the run; the rest are counted.
+    static constexpr size_t max_events = 20000;
+
     void record(std::string service, std::string call, nlohmann::json args = nlohmann::json::array());
-    const std::vector<Event>& events() const { return events_; }
+    const std::deque<Event>& events() const { return events_; }
+    size_t dropped() const { return dropped_; }
 
 private:
-    std::vector<Event> events_;
+    std::deque<Event> events_;
+    size_t dropped_ = 0;
 };
 
 class Advertising {

@@ -36,12 +36,61 @@ TEST(Simulator, BadScriptLinesAreRejectedBeforeAnythingRuns) {
                           Case{"1 tilt 0 1\n", ":1: expected: T tilt X Y Z"},
                           Case{"1 timescale -1\n", ":1: expected: T timescale V"},
                           Case{"1 call Controller Post_Data\n", ":1: expected: T call OBJECT Class.Operation"},
-                          Case{"1 pointer move\n", ":1: expected: T pointer"}}) {
+                          Case{"1 pointer move\n", ":1: expected: T pointer"},
+                          // Finite doubles the game's floats cannot hold.
+                          Case{"0 tilt 1e300 0 0\n", ":1: expected: T tilt X Y Z (numbers within float range"},
+                          Case{"0 tilt 1e-50 0 0\n", ":1: expected: T tilt X Y Z (numbers within float range"},
+                          Case{"0 pointer move 1e39\n", ":1: expected: T pointer"},
+                          Case{"0 timescale 1e39\n", ":1: expected: T timescale V"},
+                          Case{"0 tilt 1e309 0 0\n", ":1: expected: T tilt X Y Z"}}) {
         const SimResult r = run_sim({"--run", "1"}, c.script);
         EXPECT_EQ(r.code, 2) << c.script;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.dump.is_null()) << "nothing runs, nothing is dumped";
     }
+}
+
+TEST(Simulator, AHugeTokenIsCutInTheMessage) {
+    const std::string token(100000, 'z');
+    const SimResult r = run_sim({"--run", "1"}, "1 " + token + "\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(":1: unknown command 'zzzz"), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_NE(r.err.find("...' (100000 characters)"), std::string::npos);
+    EXPECT_LT(r.err.size(), 1000u);
+}
+
+TEST(Simulator, ScriptLinesThatFailWhenTheyRunNameTheirLineAndFailTheRun) {
+    const SimResult r = run_sim({"--run", "4"},
+                                "# names are checked when the line runs, against the scene then\n"
+                                "1 press Nowhere\n"
+                                "1 call Nowhere Shop.Buy\n"
+                                "1 send Nowhere Post_Data\n"
+                                "1 load No_Such_Scene\n"
+                                "3.5 call Canvas No_Such.Operation\n"
+                                "3.6 send Controller Post_Data\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("5 script lines could not be applied"), std::string::npos) << r.err;
+    ASSERT_TRUE(r.dump.is_object()) << "the dump is written all the same";
+    EXPECT_EQ(r.dump["scene"], "MainMenu");
+    for (const char* says : {"script.txt:2: no object 'Nowhere' to press", "script.txt:3: no object 'Nowhere' to call 'Shop.Buy'",
+                             "script.txt:4: no object 'Nowhere' to send 'Post_Data'",
+                             "script.txt:5: no scene 'No_Such_Scene' to load",
+                             "script.txt:6: 'Canvas' could not run 'No_Such.Operation'"}) {
+        bool found = false;
+        for (const auto& l : r.dump["log"]) found |= l.get<std::string>().find(says) != std::string::npos;
+        EXPECT_TRUE(found) << says << "\n" << r.dump["log"].dump(1);
+    }
+    EXPECT_TRUE(r.logged("Data Posted")) << "the good lines ran";
+}
+
+TEST(Simulator, BytesThatAreNotUtf8NeverStopTheDump) {
+    const SimResult r = run_sim({"--run", "2"}, "1 press Bad\xff\xfe\xc3Name\n");
+    EXPECT_EQ(r.code, 2);
+    ASSERT_TRUE(r.dump.is_object()) << r.err;
+    bool replaced = false;
+    for (const auto& l : r.dump["log"])
+        replaced |= l.get<std::string>().find("no object 'Bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDName'") != std::string::npos;
+    EXPECT_TRUE(replaced) << r.dump["log"].dump(1);
 }
 
 TEST(Simulator, BadOptionsAreRejected) {
@@ -78,6 +127,7 @@ TEST(Simulator, ScriptDumpCommandAndUnknownObjects) {
     TempDir dir;
     const std::string mid = (dir / "mid.json").string();
     const SimResult r = run_sim({"--run", "2"}, "1 dump " + mid + "\n1 press Nothing_Here\n");
+    EXPECT_EQ(r.code, 2) << "a line that failed fails the run";
     std::ifstream in(mid);
     ASSERT_TRUE(in.good());
     const auto d = nlohmann::json::parse(in);

@@ -112,7 +112,8 @@ struct PromoBase {
     ~PromoBase() { reload_service_settings(); }
 };
 
-bool contains(const std::vector<std::string>& lines, const std::string& part) {
+template <class Lines>
+bool contains(const Lines& lines, const std::string& part) {
     for (const auto& l : lines)
         if (l.find(part) != std::string::npos) return true;
     return false;

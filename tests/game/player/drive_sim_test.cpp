@@ -88,7 +88,7 @@ TEST(DriveSim, SchemeTwoShowsItsOwnButtonsAndNeverSteers) {
         "2 press Controls/Buttons/Buttons_01/Right\n";
     const SimResult r = run_sim(
         {"--assets", assets.path(), "--start", "Drive_Test", "--run", "3", "--set", "Controller.control=2"}, script);
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.code, 2) << "the hidden button's line failed: " << r.err;
     EXPECT_EQ(object(r, "Controls/Buttons/Buttons_01")["active"], false);
     EXPECT_EQ(object(r, "Controls/Buttons/Buttons_02")["active"], true);
     EXPECT_EQ(object(r, "Controls/Buttons/Buttons_03")["active"], false);

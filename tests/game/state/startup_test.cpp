@@ -84,14 +84,19 @@ TEST(Startup, LevelSceneClearsTheMissionFlags) {
     EXPECT_EQ(r.stat("GamePlay_Controller.night"), false);
 
     // A level scene started directly, with flags still set: same; and a save
-    // asked for with no "Controller" in existence is dropped silently.
+    // asked for with no "Controller" in existence is dropped (the script says its
+    // line found nothing to send to).
     const SimResult direct = run_sim({"--start", "Level_01", "--run", "1", "--set", "Controller.can_play=true",
                                       "--set", "GamePlay_Controller.night=true"},
                                      "0.5 send Controller Post_Data\n");
     EXPECT_EQ(direct.stat("Controller.can_play"), false);
     EXPECT_EQ(direct.stat("GamePlay_Controller.night"), false);
     EXPECT_FALSE(direct.logged("Data Posted"));
-    EXPECT_TRUE(direct.dump["log"].empty());
+    EXPECT_EQ(direct.code, 2);
+    ASSERT_EQ(direct.dump["log"].size(), 1u);
+    EXPECT_NE(direct.dump["log"][0].get<std::string>().find("script.txt:1: no object 'Controller' to send 'Post_Data'"),
+              std::string::npos)
+        << direct.dump["log"][0];
 }
 
 TEST(Startup, LanguageRule) {
