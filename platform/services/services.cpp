@@ -1,8 +1,19 @@
 #include "platform/services/services.hpp"
 
+#include <ctime>
+
 namespace pursuit {
 
 using nlohmann::json;
+
+std::string leaderboard_date_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
 
 void EventRecorder::record(std::string service, std::string call, json args) {
     events_.push_back(Event{clock ? clock() : 0.0, std::move(service), std::move(call), std::move(args)});

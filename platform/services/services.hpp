@@ -93,6 +93,9 @@ struct LeaderboardEntry {
     std::string date;  // UTC, "YYYY-MM-DD HH:MM"
 };
 
+// The date a score posted now is stamped with, as LeaderboardEntry::date has it.
+std::string leaderboard_date_now();
+
 class Leaderboard {
 public:
     virtual ~Leaderboard() = default;

@@ -3,20 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <ctime>
 
 namespace pursuit {
 
 namespace {
-
-std::string utc_minute() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
 
 class SqliteLeaderboard final : public Leaderboard {
 public:
@@ -46,7 +36,7 @@ public:
     void post_score(int32_t score) override { post_score(score, 0); }
 
     void post_score(int32_t score, int32_t level) override {
-        LeaderboardEntry e{score, level, utc_minute()};
+        LeaderboardEntry e{score, level, leaderboard_date_now()};
         if (!db_) {
             memory_.push_back(e);
             return;
