@@ -324,7 +324,7 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->leaderboard = open_web_leaderboard(report);
     w->ads = make_local_advertising(log);
     w->analytics = make_local_analytics(log);
-    w->http = make_fetch_http(log);
+    w->http = make_fetch_http();
     w->opener = make_web_opener(log);
     w->sound = make_openal_sound_system(log, options.assets_dir / "sounds");
     if (w->sound) w->felt = std::make_unique<FeltAudio>(*w->sound);
@@ -393,8 +393,8 @@ EMSCRIPTEN_KEEPALIVE int pursuit_key(const char* name, int down) {
 // (0, 90, 180, 270) and whether the browser is one that reports it the other way round.
 EMSCRIPTEN_KEEPALIVE int pursuit_motion(double x, double y, double z, int angle, int ios) {
     if (!web) return 0;
-    const auto tilt = pursuit::tilt_from_motion({x, y, z}, angle,
-                                                ios ? pursuit::MotionPlatform::ios : pursuit::MotionPlatform::standard);
+    const auto tilt =
+        pursuit::tilt_from_motion({x, y, z}, angle, ios ? pursuit::MotionSigns::ios : pursuit::MotionSigns::w3c);
     if (!tilt) return 0;
     web->input.set_tilt(*tilt);
     return 1;
@@ -453,9 +453,13 @@ EMSCRIPTEN_KEEPALIVE const char* pursuit_layout() {
     const r::Viewport view = r::Viewport::fit(web->width, web->height, web->renderer->safe_area());
     const double to_css_x = web->css_w / web->width, to_css_y = web->css_h / web->height;
     pursuit::Json out = pursuit::Json::array();
-    for (const r::UiItem& item : r::layout_ui(*web->engine)) {
+    const std::vector<r::UiItem> items = r::layout_ui(*web->engine);
+    for (const r::UiItem& item : items) {
         const pursuit::Object& o = *item.object;
         if (!o.button) continue;
+        // Whether a tap at its middle reaches it, or a panel or another button lies over it.
+        const bool reachable =
+            r::button_at(items, item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2) == item.object;
         std::string label;
         if (o.text) label = o.text->text;
         for (const pursuit::ObjectRef& c : o.children())
@@ -468,9 +472,18 @@ EMSCRIPTEN_KEEPALIVE const char* pursuit_layout() {
                        {"y", top},
                        {"width", item.rect.w * view.scale * to_css_x},
                        {"height", item.rect.h * view.scale * to_css_y},
-                       {"active", o.button->interactable}});
+                       {"active", o.button->interactable},
+                       {"reachable", reachable}});
     }
     web->reply = out.dump(-1, ' ', false, pursuit::Json::error_handler_t::replace);
+    return web->reply.c_str();
+}
+
+// A static field's value as JSON text ("" when there is no such field).
+EMSCRIPTEN_KEEPALIVE const char* pursuit_get(const char* qualified) {
+    if (!web || !qualified) return "";
+    const pursuit::StaticInfo* s = web->registry->find_static(qualified);
+    web->reply = s ? s->write().dump() : "";
     return web->reply.c_str();
 }
 

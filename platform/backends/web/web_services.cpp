@@ -148,7 +148,7 @@ FetchHttp* fetcher = nullptr;
 
 class FetchHttp final : public HttpClient {
 public:
-    explicit FetchHttp(Log& log, HttpLimits limits) : log_(log), limits_(limits) { fetcher = this; }
+    explicit FetchHttp(HttpLimits limits) : limits_(limits) { fetcher = this; }
     ~FetchHttp() override {
         if (fetcher == this) fetcher = nullptr;
     }
@@ -219,7 +219,6 @@ private:
         running_.erase(it);
     }
 
-    Log& log_;
     HttpLimits limits_;
     int next_id_ = 1;
     std::map<int, Request> running_;
@@ -254,7 +253,7 @@ std::unique_ptr<Leaderboard> open_web_leaderboard(const StoreErrorSink& report) 
     return open_item_leaderboard(local_storage(), report);
 }
 
-std::unique_ptr<HttpClient> make_fetch_http(Log& log) { return std::make_unique<FetchHttp>(log, HttpLimits{}); }
+std::unique_ptr<HttpClient> make_fetch_http() { return std::make_unique<FetchHttp>(HttpLimits{}); }
 
 std::unique_ptr<AddressOpener> make_web_opener(Log& log) { return std::make_unique<WebOpener>(log); }
 

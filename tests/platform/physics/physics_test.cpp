@@ -203,7 +203,8 @@ float sunk(const Object& a, Vec3 size_a, const Object& b, Vec3 size_b) {
     float depth = 1e9f;
     for (const Box* k : {&ba, &bb}) {
         const float c = std::cos(k->yaw), s = std::sin(k->yaw);
-        for (auto [ax, az] : {std::pair{c, -s}, std::pair{s, c}}) {
+        for (const auto& axis : {std::pair{c, -s}, std::pair{s, c}}) {
+            const float ax = axis.first, az = axis.second;  // named: lambdas may not capture bindings in C++20
             auto range = [&](const std::vector<std::pair<float, float>>& pts) {
                 float lo = 1e9f, hi = -1e9f;
                 for (auto [px, pz] : pts) {

@@ -188,6 +188,49 @@ TEST_F(UiLayout, AScreenSpawnedOverAnotherKeepsTheTapsMeantForIt) {
     EXPECT_EQ(journal, (std::vector<std::string>{"Left.Press", "Left.Press", "Left.Press"}));
 }
 
+TEST_F(Buttons, AFingerThatSlidesOffOrIsCancelledLetsGoWithoutAClick) {
+    Engine& e = w.engine();
+    // Every binding of the fixture's buttons calls Press: one line for a press,
+    // one for a release, one for a click.
+    input.pointer_down(e, 1, 180, 180);
+    input.pointer_move(e, 1, 190, 175);  // a wobble on the button: still held
+    EXPECT_EQ(input.held().size(), 1u);
+    input.pointer_move(e, 1, 340, 180);  // onto the other button: the first lets go, the second is not taken
+    EXPECT_TRUE(input.held().empty());
+    input.pointer_up(e, 1, 340, 180);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Left.Press", "Left.Press"}));
+
+    journal.clear();
+    input.pointer_down(e, 2, 340, 180);
+    input.pointer_down(e, 3, 180, 180);
+    input.pointer_cancel(e, 2);  // the system took that touch: released, no click; the other holds on
+    EXPECT_EQ(journal, (std::vector<std::string>{"Right.Press", "Left.Press", "Right.Press"}));
+    EXPECT_EQ(input.held().size(), 1u);
+}
+
+TEST(UiViewport, SafeAreaInsetsKeepTheInterfaceClearOfANotch) {
+    const struct {
+        const char* what;
+        int w, h;
+        render::Insets safe;
+        float scale, ox, oy;
+    } cases[] = {
+        {"none", 2532, 1170, {}, 1.625f, 226, 0},
+        // A notch on the left narrower than the side bar changes nothing but the centring.
+        {"notch in the bar", 2532, 1170, {141, 0, 0, 0}, 1.625f, 296.5f, 0},
+        {"home bar at the bottom", 1280, 720, {0, 0, 0, 72}, 0.9f, 64, 72},
+        // A report that would swallow the screen is held to a quarter of it.
+        {"absurd", 1280, 720, {5000, 0, 0, 0}, 0.75f, 320, 90},
+    };
+    for (const auto& c : cases) {
+        const auto v = render::Viewport::fit(c.w, c.h, c.safe);
+        EXPECT_NEAR(v.scale, c.scale, 1e-3) << c.what;
+        EXPECT_NEAR(v.offset_x, c.ox, 1e-2) << c.what;
+        EXPECT_NEAR(v.offset_y, c.oy, 1e-2) << c.what;
+        EXPECT_GE(v.offset_x, c.safe.left < c.w / 4 ? c.safe.left : c.w / 4) << c.what;
+    }
+}
+
 TEST_F(Buttons, MissesLostFocusAndVanishedButtonsAreSafe) {
     Engine& e = w.engine();
     input.pointer_down(e, 0, 640, 360);  // nothing there

@@ -1,0 +1,289 @@
+// The game in Debian's chromium, held like a phone in landscape: it draws, a
+// fresh start is walked to the first level by touch, two thumbs drive at once,
+// tilt steers in both landscape orientations, saves survive a reload, damaged
+// or refused storage never stops play, a hidden or upright page pauses, and
+// sound runs after the first tap.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import * as h from "./harness.mjs";
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const statics = (page) => page.evaluate(() => window.pursuit.dump().statics);
+const scene = (page) => page.evaluate(() => window.pursuit.dump().scene);
+const objectX = (page, name) =>
+  page.evaluate((n) => window.pursuit.dump().objects.find((o) => o.name === n).position[0], name);
+
+// The middle of the on-screen button with this label (or object path), once a tap reaches it.
+async function button(page, which) {
+  const find = (w) => window.pursuit.layout().find((b) => b.active && b.reachable &&
+    (b.label === w || b.path === w || b.path.endsWith("/" + w)));
+  try {
+    await h.until(page, find, which, 8000);
+  } catch {
+    assert.fail(`no reachable button '${which}' on ${await scene(page)}`);
+  }
+  const found = await page.evaluate(find, which);
+  return { x: found.x + found.width / 2, y: found.y + found.height / 2 };
+}
+async function tap(page, which) {
+  const at = await button(page, which);
+  await page.touchscreen.tap(at.x, at.y);
+}
+async function sceneIs(page, name) {
+  await h.until(page, (n) => window.pursuit.dump().scene === n, name);
+}
+
+// From a fresh start to Level_01's first moment of play, by taps only.
+async function walkToLevel1(page) {
+  await sceneIs(page, "MainMenu");
+  await page.waitForTimeout(300);
+  if ((await page.evaluate(() => window.pursuit.layout())).some((b) => b.path === "Canvas/Notice/Button_OK" && b.active))
+    await tap(page, "Canvas/Notice/Button_OK");
+  await tap(page, "Canvas/Button_Play");
+  await sceneIs(page, "Shop");
+  await tap(page, "Canvas/Button_Play");
+  await sceneIs(page, "Levels");
+  await tap(page, "Canvas/Levels_Mode_01/1/Button");
+  await sceneIs(page, "Level_01");
+  await h.until(page, () => window.pursuit.get("Controller.can_play") === true);
+}
+
+// Fingers held on the screen through the DevTools protocol: several at once.
+async function fingers(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const points = new Map();
+  const send = (type) =>
+    cdp.send("Input.dispatchTouchEvent", {
+      type,
+      touchPoints: [...points.entries()].map(([id, p]) => ({ x: p.x, y: p.y, id })),
+    });
+  return {
+    async down(id, at) {
+      points.set(id, at);
+      await send("touchStart");
+    },
+    async move(id, at) {
+      points.set(id, at);
+      await send("touchMove");
+    },
+    async up(id) {
+      points.delete(id);
+      if (points.size) await send("touchEnd");
+      else await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    },
+  };
+}
+
+test("the page loads and draws a picture, not a blank canvas", async () => {
+  const context = await browser.newContext(h.phone);
+  const page = await h.open(context, server.url);
+  await sceneIs(page, "MainMenu");
+  await page.waitForTimeout(500);
+  const png = (await page.screenshot()).toString("base64");
+  // Decoded by the page itself: how many different colours the picture holds.
+  const colours = await page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + data;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < px.length; i += 4 * 97) seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+    return seen.size;
+  }, png);
+  assert.ok(colours > 20, `only ${colours} colours on screen`);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test("a fresh start reaches Level_01 by touch, and two thumbs accelerate and steer at once", async () => {
+  const context = await browser.newContext(h.phone);
+  const page = await h.open(context, server.url);
+  await walkToLevel1(page);
+  const x0 = await objectX(page, "Target");
+  const touch = await fingers(page);
+  await touch.down(1, await button(page, "Controls/Buttons/Buttons_01/Accelerate"));
+  await touch.down(2, await button(page, "Controls/Buttons/Buttons_01/Left"));
+  await page.waitForTimeout(800);
+  const held = await statics(page);
+  assert.equal(held["Buttons.accelerate"], true);
+  assert.equal(held["Buttons.left"], true);
+  assert.ok(held["Player.speed"] > 1, `speed ${held["Player.speed"]}`);
+  const x1 = await objectX(page, "Target");
+  assert.notEqual(x1, x0, "the target did not move sideways");
+  // The steering thumb slides off its button: it lets go, the other holds on.
+  await touch.move(2, { x: 422, y: 120 });
+  await page.waitForTimeout(200);
+  let now = await statics(page);
+  assert.equal(now["Buttons.left"], false);
+  assert.equal(now["Buttons.accelerate"], true);
+  await touch.up(2);
+  await touch.up(1);
+  await page.waitForTimeout(200);
+  now = await statics(page);
+  assert.equal(now["Buttons.accelerate"], false);
+  const dir = fs.existsSync(path.join(h.root, "docs/screenshots")) && process.env.PURSUIT_WEB_SCREENSHOTS;
+  if (dir) await page.screenshot({ path: path.join(h.root, "docs/screenshots/web_level.png") });
+  await context.close();
+});
+
+test("tilt steers the same way as the buttons in both landscape orientations", async () => {
+  for (const [type, angle] of [["landscapePrimary", 90], ["landscapeSecondary", 270]]) {
+    const context = await browser.newContext(h.phone);
+    const page = await h.open(context, server.url);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", {
+      width: 844, height: 390, deviceScaleFactor: 3, mobile: true, screenOrientation: { type, angle },
+    });
+    await walkToLevel1(page);
+    // Which way does the left-hand button move the target? (It also takes the
+    // target away from the kerb that tilting right would steer it to.)
+    const before = await objectX(page, "Target");
+    const touch = await fingers(page);
+    await touch.down(1, await button(page, "Controls/Buttons/Buttons_01/Left"));
+    await page.waitForTimeout(500);
+    await touch.up(1);
+    const rightward = -Math.sign((await objectX(page, "Target")) - before);
+    assert.notEqual(rightward, 0);
+    // Tilt steering, and the phone's right-hand side tipped down as the player
+    // holds it. In the device's own (portrait) frame the screen's right is its
+    // bottom at 90 degrees and its top at 270; the reading leans the other way.
+    await page.evaluate(() => window.pursuit.set("Controller.control", 3));
+    const lean = angle === 90 ? 4 : -4;
+    const start = await objectX(page, "Target");
+    await page.evaluate((y) => {
+      window.__tilt = setInterval(() => window.dispatchEvent(new DeviceMotionEvent("devicemotion", {
+        accelerationIncludingGravity: { x: 0, y, z: 8.9 }, interval: 16,
+      })), 16);
+    }, lean);
+    await page.waitForTimeout(700);
+    await page.evaluate(() => clearInterval(window.__tilt));
+    const moved = (await objectX(page, "Target")) - start;
+    assert.equal(Math.sign(moved), rightward, `${type}: tilting right moved the target by ${moved}`);
+    await context.close();
+  }
+});
+
+test("a reload keeps the money and the level reached", async () => {
+  const context = await browser.newContext(h.phone);
+  const page = await h.open(context, server.url);
+  await sceneIs(page, "MainMenu");
+  await page.evaluate(() => {
+    window.pursuit.set("Controller.money", 4321);
+    window.pursuit.set("Controller.level", 3);
+  });
+  // Closing the settings saves the whole record, as every save does.
+  await tap(page, "Canvas/Notice/Button_OK");
+  await tap(page, "Canvas/Button_Config");
+  await tap(page, "Button_Close");
+  await page.waitForTimeout(300);
+  const saved = await page.evaluate(() => localStorage.getItem("pursuit.settings"));
+  await page.reload();
+  await h.until(page, () => performance.getEntriesByName("first-frame").length > 0);
+  await sceneIs(page, "MainMenu");
+  const s = await statics(page);
+  assert.ok(saved, "nothing was saved");
+  assert.equal(JSON.parse(saved).money, 4321);
+  assert.equal(s["Controller.money"], 4321);
+  assert.equal(s["Controller.level"], 3);
+  await context.close();
+});
+
+test("a damaged save is moved aside and the game starts afresh", async () => {
+  const context = await browser.newContext(h.phone);
+  const page = await h.open(context, server.url);
+  await page.evaluate(() => localStorage.setItem("pursuit.settings", "{not json"));
+  await page.reload();
+  await h.until(page, () => performance.getEntriesByName("first-frame").length > 0);
+  await sceneIs(page, "MainMenu");
+  const kept = await page.evaluate(() =>
+    Object.keys(localStorage).filter((k) => k.startsWith("pursuit.settings.corrupt-")).map((k) => localStorage.getItem(k)));
+  assert.deepEqual(kept, ["{not json"]);
+  assert.equal((await statics(page))["Controller.money"], 0);
+  await context.close();
+});
+
+test("with storage refused the game still plays, and says so once", async () => {
+  const context = await browser.newContext(h.phone);
+  await context.addInitScript(() => {
+    Object.defineProperty(window, "localStorage", {
+      get() { throw new DOMException("storage is off", "SecurityError"); },
+    });
+  });
+  const page = await h.open(context, server.url);
+  assert.equal(await page.isVisible("#notice"), true);
+  await page.click("#notice-ok");
+  await walkToLevel1(page);
+  const f0 = await page.evaluate(() => window.pursuit.dump().frame);
+  await page.waitForTimeout(300);
+  assert.ok((await page.evaluate(() => window.pursuit.dump().frame)) > f0);
+  await context.close();
+});
+
+test("a hidden page and an upright phone pause the level, and it stays paused on return", async () => {
+  const context = await browser.newContext(h.phone);
+  const page = await h.open(context, server.url);
+  await walkToLevel1(page);
+  const setHidden = (hidden) =>
+    page.evaluate((v) => {
+      Object.defineProperty(document, "visibilityState", { value: v ? "hidden" : "visible", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+  await setHidden(true);
+  await h.until(page, () => window.pursuit.get("Controller.paused") === true);
+  await setHidden(false);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.pursuit.get("Controller.paused")), true);
+  assert.equal(await page.evaluate(() => window.pursuit.audio()), "running");
+
+  // Resume by the pause panel, then turn the phone upright.
+  const resume = (await page.evaluate(() => window.pursuit.layout())).find((b) => b.active && b.reachable &&
+    /Pause_Panel/.test(b.path) && /Play|Resume|Continue/i.test(b.path + b.label));
+  assert.ok(resume, "no way to resume on the pause panel");
+  await page.touchscreen.tap(resume.x + resume.width / 2, resume.y + resume.height / 2);
+  await h.until(page, () => window.pursuit.get("Controller.paused") === false);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await h.until(page, () => window.pursuit.get("Controller.paused") === true);
+  assert.equal(await page.isVisible("#turn"), true);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForTimeout(300);
+  assert.equal(await page.isVisible("#turn"), false);
+  assert.equal(await page.evaluate(() => window.pursuit.get("Controller.paused")), true);
+  await context.close();
+});
+
+test("sound runs after the first tap", async () => {
+  const context = await browser.newContext(h.phone);
+  const page = await h.open(context, server.url);
+  await sceneIs(page, "MainMenu");
+  await page.touchscreen.tap(20, 20);
+  await h.until(page, () => window.pursuit.audio() === "running");
+  await context.close();
+});
+
+test("the garage, for the pictures", { skip: !process.env.PURSUIT_WEB_SCREENSHOTS }, async () => {
+  const context = await browser.newContext(h.phone);
+  const page = await h.open(context, server.url);
+  await sceneIs(page, "MainMenu");
+  await tap(page, "Canvas/Notice/Button_OK");
+  await tap(page, "Canvas/Button_Play");
+  await sceneIs(page, "Shop");
+  await page.waitForTimeout(1500);
+  await page.screenshot({ path: path.join(h.root, "docs/screenshots/web_garage.png") });
+  await context.close();
+});

@@ -1,0 +1,68 @@
+// What every browser test shares: the built site served on loopback, Debian's
+// chromium (never a downloaded browser) and a phone held in landscape.
+import { spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, "../..");
+export const site = process.env.PURSUIT_WEB_SITE || path.join(root, "build/web");
+
+// chromium on PATH, or wherever PURSUIT_CHROMIUM says.
+export function browserPath() {
+  if (process.env.PURSUIT_CHROMIUM) return process.env.PURSUIT_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  throw new Error("no chromium on PATH (apt-get install chromium, or set PURSUIT_CHROMIUM)");
+}
+
+// Serves the site on a free loopback port; resolves to { url, close }.
+export function serve(folder = site) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [path.join(root, "scripts/serve.mjs"), folder, "--port", "0"], {
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    child.stdout.on("data", (d) => {
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(d.toString());
+      if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, close: () => child.kill() });
+    });
+    child.on("exit", (code) => reject(new Error(`the server stopped (${code})`)));
+  });
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: browserPath(),
+    args: [
+      "--disable-gpu-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run",
+      "--disable-quic", "--autoplay-policy=user-gesture-required",
+    ],
+  });
+}
+
+// A phone in landscape: 844x390 CSS pixels at 3 device pixels each, with touch.
+export const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+
+// Opens the game and waits for its first frame.
+export async function open(context, url) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(String(e)));
+  page.on("console", (m) => { if (m.type() === "error" && !/Failed to load resource/.test(m.text())) problems.push(m.text()); });
+  page.on("response", (r) => { if (r.status() >= 400) problems.push(`${r.status()} ${r.url()}`); });
+  page.problems = problems;
+  await page.goto(url);
+  await page.waitForFunction(() => performance.getEntriesByName("first-frame").length > 0, null, { timeout: 30000 });
+  return page;
+}
+
+// Runs frames until `predicate` (run in the page) holds.
+export async function until(page, predicate, arg, timeout = 20000) {
+  await page.waitForFunction(predicate, arg, { timeout, polling: 50 });
+}
