@@ -35,6 +35,21 @@ std::string line_col(const std::string& text, size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// How deep arrays and objects nest, counted without recursion (a hostile file
+// may nest far deeper than the stack would allow).
+int json_depth(const Json& root) {
+    int deepest = 0;
+    std::vector<std::pair<const Json*, int>> todo{{&root, 1}};
+    while (!todo.empty()) {
+        const auto [j, d] = todo.back();
+        todo.pop_back();
+        if (!j->is_structured()) continue;
+        deepest = std::max(deepest, d);
+        for (const Json& child : *j) todo.emplace_back(&child, d + 1);
+    }
+    return deepest;
+}
+
 bool read_json_file(const fs::path& path, const std::string& shown_name, Json& out, std::vector<std::string>& errors) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -46,10 +61,20 @@ bool read_json_file(const fs::path& path, const std::string& shown_name, Json& o
     const std::string text = ss.str();
     try {
         out = Json::parse(text);
+        if (json_depth(out) > max_json_depth) {
+            errors.push_back(shown_name + ": nests deeper than " + std::to_string(max_json_depth) +
+                             " levels of arrays and objects");
+            out = Json();
+            return false;
+        }
         return true;
     } catch (const Json::parse_error& e) {
         errors.push_back(shown_name + ": not valid JSON at " + line_col(text, e.byte > 0 ? e.byte - 1 : 0) +
                          " (" + e.what() + ")");
+        return false;
+    } catch (const Json::exception& e) {
+        // Well-formed but not representable, such as a number past double range (1e309).
+        errors.push_back(shown_name + ": not usable JSON (" + e.what() + ")");
         return false;
     }
 }
@@ -170,7 +195,12 @@ private:
         return p;
     }
 
-    void make(const Json& j, Object* parent) {
+    void make(const Json& j, Object* parent, int depth = 1) {
+        if (depth > max_object_depth) {
+            out_.errors.push_back(file_.file + ": objects nest deeper than " + std::to_string(max_object_depth) +
+                                  " levels (under '" + local_path(*parent) + "')");
+            return;
+        }
         if (!j.is_object()) {
             out_.errors.push_back(file_.file + ": expected an object {...}, got " + shown(j));
             return;
@@ -229,7 +259,7 @@ private:
             if (!j["children"].is_array()) {
                 out_.errors.push_back(where + " 'children': expected an array of objects, got " + shown(j["children"]));
             } else {
-                for (const Json& c : j["children"]) make(c, o);
+                for (const Json& c : j["children"]) make(c, o, depth + 1);
             }
         }
     }

@@ -27,6 +27,16 @@ class Engine;
 class Registry;
 using Json = nlohmann::json;
 
+// Bounds on what one file may ask for, so a hostile or mistaken file gives an
+// error naming it instead of exhausting time, memory or the stack:
+// JSON nested deeper than max_json_depth is refused as read; objects nested
+// deeper than max_object_depth (children of children ..., templates included) and
+// a scene or template whose template copies expand past max_file_objects objects
+// are refused as composed.
+constexpr int max_json_depth = 256;
+constexpr int max_object_depth = 64;
+constexpr size_t max_file_objects = 50000;
+
 struct AssetFile {
     std::string file;  // as shown in error messages
     Json data;

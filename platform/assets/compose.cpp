@@ -82,9 +82,20 @@ public:
              const std::map<std::string, AssetFile, std::less<>>& bases, std::vector<std::string>& errors)
         : templates_(templates), bases_(bases), errors_(errors) {}
 
-    // Expands template copies inside one object tree.
-    Json object(const Json& o, const std::string& file, int depth) {
+    // Starts the bounds afresh for the next scene or template file.
+    void begin_file(const std::string& file) {
+        file_ = file;
+        objects_ = 0;
+        over_budget_ = false;
+        too_deep_ = false;
+        chain_.clear();
+    }
+
+    // Expands template copies inside one object tree. `depth` counts template
+    // copies inside copies, `level` objects inside objects.
+    Json object(const Json& o, const std::string& file, int depth, int level = 1) {
         if (!o.is_object()) return o;
+        if (!within_bounds(o, level)) return Json::object({{"name", o.value("name", std::string("cut_off"))}});
         Json out;
         if (o.contains("template")) {
             const Json& name = o["template"];
@@ -98,10 +109,13 @@ public:
                                   std::to_string(max_depth) + ")");
                 return Json::object({{"name", o.value("name", std::string("nested_template"))}});
             }
-            out = object(tpl->second.data, tpl->second.file, depth + 1);
+            chain_.push_back(tpl->first);
+            --objects_;  // the copy and the template's root are one object
+            out = object(tpl->second.data, tpl->second.file, depth + 1, level);
+            chain_.pop_back();
             for (auto it = o.begin(); it != o.end(); ++it) {
                 if (it.key() == "template" || it.key() == "set" || it.key() == "add_children") continue;
-                out[it.key()] = it.key() == "children" ? expand_list(it.value(), file, depth) : it.value();
+                out[it.key()] = it.key() == "children" ? expand_list(it.value(), file, depth, level) : it.value();
             }
             // "add_children" keeps the template's children and puts more after them.
             if (o.contains("add_children")) {
@@ -109,29 +123,33 @@ public:
                     errors_.push_back(file + ": 'add_children' expected an array of objects");
                 } else {
                     if (!out.contains("children")) out["children"] = Json::array();
-                    for (const Json& c : expand_list(o["add_children"], file, depth)) out["children"].push_back(c);
+                    for (Json& c : expand_list(o["add_children"], file, depth, level)) out["children"].push_back(std::move(c));
                 }
             }
             // Paths in a copy's "set" start below the copy itself ("" is the copy).
             if (o.contains("set")) apply_set_below(out, o["set"], file, errors_);
             return out;
         }
-        out = o;
-        if (o.contains("children")) out["children"] = expand_list(o["children"], file, depth);
+        // Every key but the children, which are expanded in place: copying the
+        // whole subtree at every level would cost the square of the nesting.
+        out = Json::object();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (it.key() != "children") out[it.key()] = it.value();
+        if (o.contains("children")) out["children"] = expand_list(o["children"], file, depth, level);
         return out;
     }
 
-    Json expand_list(const Json& list, const std::string& file, int depth) {
+    Json expand_list(const Json& list, const std::string& file, int depth, int level = 0) {
         if (!list.is_array()) return list;
         Json out = Json::array();
-        for (const Json& o : list) out.push_back(object(o, file, depth));
+        for (const Json& o : list) out.push_back(object(o, file, depth, level + 1));
         return out;
     }
 
     Json scene(const Json& d, const std::string& file, int depth) {
         if (!d.is_object() || !d.contains("base")) {
             Json out = d;
-            if (d.is_object() && d.contains("objects")) out["objects"] = expand_list(d["objects"], file, depth);
+            if (d.is_object() && d.contains("objects")) out["objects"] = expand_list(d["objects"], file, depth, 0);
             return out;
         }
         const Json& base_name = d["base"];
@@ -208,9 +226,40 @@ private:
         return false;
     }
 
+    // Counts one more object; false (with one error per file) once the file is
+    // past a bound, and then nothing more is expanded.
+    bool within_bounds(const Json& o, int level) {
+        if (over_budget_ || too_deep_) return false;
+        if (level > max_object_depth) {
+            too_deep_ = true;
+            errors_.push_back(file_ + ": objects nest deeper than " + std::to_string(max_object_depth) + " levels" +
+                              chain_text() + " at '" + o.value("name", std::string("?")).substr(0, 64) + "'");
+            return false;
+        }
+        if (++objects_ > max_file_objects) {
+            over_budget_ = true;
+            errors_.push_back(file_ + ": expands to more than " + std::to_string(max_file_objects) + " objects" +
+                              chain_text());
+            return false;
+        }
+        return true;
+    }
+
+    // The template copies being expanded, outermost first.
+    std::string chain_text() const {
+        if (chain_.empty()) return {};
+        std::string s = " (copying template ";
+        for (size_t i = 0; i < chain_.size(); ++i) s += (i ? " > " : "") + chain_[i];
+        return s + ")";
+    }
+
     const std::map<std::string, AssetFile, std::less<>>& templates_;
     const std::map<std::string, AssetFile, std::less<>>& bases_;
     std::vector<std::string>& errors_;
+    std::string file_;  // the scene or template being composed
+    size_t objects_ = 0;
+    bool over_budget_ = false, too_deep_ = false;
+    std::vector<std::string> chain_;
 };
 
 }  // namespace
@@ -219,8 +268,14 @@ void AssetSet::compose(std::vector<std::string>& errors) {
     // Expanded from the data as read, so a template copied in two places is the same in both.
     const auto raw_templates = templates_;
     Composer c(raw_templates, bases_, errors);
-    for (auto& [name, file] : templates_) file.data = c.object(file.data, file.file, 0);
-    for (auto& [name, file] : scenes_) file.data = c.scene(file.data, file.file, 0);
+    for (auto& [name, file] : templates_) {
+        c.begin_file(file.file);
+        file.data = c.object(file.data, file.file, 0);
+    }
+    for (auto& [name, file] : scenes_) {
+        c.begin_file(file.file);
+        file.data = c.scene(file.data, file.file, 0);
+    }
 }
 
 }  // namespace pursuit

@@ -360,7 +360,7 @@ std::map<std::string, Clip> load_clips(const std::filesystem::path& dir, int sam
         Json j;
         try {
             in >> j;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {  // malformed, or a number past double range
             errors.push_back(file + ": not valid JSON (" + e.what() + ")");
             continue;
         }

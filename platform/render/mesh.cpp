@@ -213,7 +213,7 @@ bool ModelLibrary::add(const std::string& name, const std::string& text, const s
     Json j;
     try {
         j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // malformed, or a number past double range
         error = file + ": not valid JSON (" + e.what() + ")";
         return false;
     }

@@ -305,6 +305,62 @@ TEST_F(AssetFolder, InvalidJsonNamesFileLineAndColumn) {
     }
 }
 
+// Well-formed files that ask for too much: each is refused with its name, the
+// rest of the folder is kept, and none takes long.
+TEST_F(AssetFolder, HostileFilesAreRefusedByName) {
+    auto nested = [](int levels) {
+        std::string s = R"({"objects": [)";
+        for (int i = 0; i < levels; ++i) s += R"({"name": "N", "children": [)";
+        for (int i = 0; i < levels; ++i) s += "]}";
+        return s + "]}";
+    };
+    struct Case {
+        const char* what;
+        std::string file, text, says;
+    };
+    const std::vector<Case> cases = {
+        {"a number past double range", "scenes/Huge.json", R"({"objects": [{"name": "A", "position": [1e309, 0, 0]}]})",
+         "scenes/Huge.json: not usable JSON"},
+        {"children nested 2000 deep", "scenes/Deep.json", nested(2000),
+         "scenes/Deep.json: nests deeper than 256 levels"},
+        {"children nested 100 deep", "scenes/Deep.json", nested(100), "scenes/Deep.json: objects nest deeper than 64 levels"},
+        {"a template that copies itself three times", "templates/Tri.json",
+         R"({"name": "Tri", "children": [{"template": "Tri"}, {"template": "Tri"}, {"template": "Tri"}]})",
+         "templates/Tri.json: expands to more than 50000 objects (copying template Tri > Tri > Tri"},
+        {"a 12-deep chain of four copies each", "scenes/Chain.json", R"({"objects": [{"template": "T01"}]})",
+         "scenes/Chain.json: expands to more than 50000 objects (copying template T01 > T02 > T03"},
+    };
+    // The chain's links: T01 copies T02 four times, ..., T12 is one object.
+    auto chain = [&] {
+        for (int i = 1; i <= 12; ++i) {
+            char name[8], next[8];
+            std::snprintf(name, sizeof name, "T%02d", i);
+            std::snprintf(next, sizeof next, "T%02d", i + 1);
+            std::string children;
+            for (int k = 0; i < 12 && k < 4; ++k) children += std::string(k ? ", " : "") + R"({"template": ")" + next + R"("})";
+            write(std::string("templates/") + name + ".json",
+                  std::string(R"({"name": ")") + name + R"(", "children": [)" + children + "]}");
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "scenes");
+        fs::remove_all(dir_ / "templates");
+        fs::create_directories(dir_ / "scenes");
+        fs::create_directories(dir_ / "templates");
+        write("build.json", R"({"scenes": ["Good"]})");
+        write("scenes/Good.json", R"({"objects": [{"name": "Fine"}]})");
+        write(c.file, c.text);
+        chain();
+        Lines errors;
+        const AssetSet set = AssetSet::load(dir_, errors);
+        bool said = false;
+        for (const std::string& e : errors) said |= e.find(c.says) != std::string::npos;
+        EXPECT_TRUE(said) << joined(errors).substr(0, 1000);
+        EXPECT_NE(set.scene("Good"), nullptr);
+    }
+}
+
 TEST_F(AssetFolder, BuildProblems) {
     struct Case {
         const char* what;
