@@ -1,7 +1,20 @@
 // A whole mission, headless: a level driven flat out with the heaviest traffic
 // for 90 s of game time (and the same as a gunfight), reported as simulated
-// seconds per wall-clock second.
+// seconds per wall-clock second. held_chase plays the heaviest level's chase
+// for its whole clock with the car kept alive, so the figure is the cost of a
+// chase, not of a score table.
+//
+// Under callgrind, only the played mission is counted:
+//   valgrind --tool=callgrind --collect-atstart=no
+//       build/release/bench/bench_level_drive --benchmark_filter=held_chase --benchmark_min_time=0
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "game/register.hpp"
 #include "game/state/controller.hpp"
@@ -80,10 +93,67 @@ void drive(benchmark::State& state, const char* scene, bool fire) {
         benchmark::Counter(90.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["objects_at_end"] = static_cast<double>(objects_at_end);
 }
+// Level_030 as the campaign reaches it (level 30 selected), the accelerator held
+// from the start, the car's life set back to full every 2 s so the chase is never
+// cut short. The iteration's time is the mission from its first frame to the
+// frame its clock stops play (start-up left out); the score table's next 5 s are
+// timed beside it.
+void held_chase(benchmark::State& state) {
+    const AssetSet assets = bench_assets();
+    constexpr int fps = 60;
+    constexpr int table_frames = 5 * fps;
+    constexpr int most_frames = 120 * fps;
+    double played = 0, table_s = 0, table_frames_run = 0;
+    int64_t frames_played = 0;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        game::registry().reset_statics();
+        game::Controller::level_selected = 30;
+        HeadlessOptions options;
+        options.fps = fps;
+        HeadlessPlatform p(game::registry(), assets, options);
+        if (!p.engine().start("Level_030")) {
+            state.SkipWithError("Level_030 did not load");
+            return;
+        }
+        p.input().press(Key::Up);
+        bool was_playing = false;
+        int frame = 0;
+        const auto t0 = clock::now();
+        CALLGRIND_TOGGLE_COLLECT;
+        for (; frame < most_frames; ++frame) {
+            if (frame > 0 && frame % (2 * fps) == 0) game::LifeBar_Player::life = 1;
+            p.frame();
+            if (game::Controller::can_play) was_playing = true;
+            else if (was_playing) break;
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        const auto t1 = clock::now();
+        for (int i = 0; i < table_frames; ++i) p.frame();
+        const auto t2 = clock::now();
+        if (!was_playing) {
+            state.SkipWithError("play never started");
+            return;
+        }
+        const double mission = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(mission);
+        played = static_cast<double>(frame + 1) / fps;
+        frames_played = frame + 1;
+        table_s += std::chrono::duration<double>(t2 - t1).count();
+        table_frames_run += table_frames;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["mission_s"] = played;
+    state.counters["frames"] = static_cast<double>(frames_played);
+    state.counters["sim_s_per_wall_s"] = benchmark::Counter(played * n, benchmark::Counter::kIsRate);
+    state.counters["table_ms_per_sim_s"] = 1000.0 * table_s / (table_frames_run / fps);
+}
+
 void level_drive(benchmark::State& state) { drive(state, "Bench_Level", false); }
 void chase_drive(benchmark::State& state) { drive(state, "Bench_Chase", true); }
 BENCHMARK(level_drive)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(chase_drive)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(held_chase)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 }  // namespace
 

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Plays every mission of missions.txt with the simulator and compares the SHA-256
+# of its dump (and, for a campaign, of its table) with expected.txt.
+#   check.sh SIM            exit 1 naming each mission whose dump changed
+#   check.sh SIM --update   write expected.txt from this build
+set -euo pipefail
+sim=${1:?usage: check.sh PURSUIT_SIM [--update]}
+update=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+got="$work/got.txt"
+: >"$got"
+while read -r name args; do
+  [[ -z "$name" || "$name" == \#* ]] && continue
+  # shellcheck disable=SC2086  # the options are words
+  if ! (cd "$here" && "$sim" $args --quiet --dump "$work/$name.json" >"$work/$name.out" 2>"$work/$name.err"); then
+    echo "mission $name: the simulator failed:" >&2
+    cat "$work/$name.err" >&2
+    exit 1
+  fi
+  echo "$name $(cat "$work/$name.json" "$work/$name.out" | sha256sum | cut -d' ' -f1)" >>"$got"
+done <"$here/missions.txt"
+
+if [[ "$update" == "--update" ]]; then
+  cp "$got" "$here/expected.txt"
+  echo "wrote $here/expected.txt"
+  exit 0
+fi
+if ! diff -u "$here/expected.txt" "$got" >"$work/diff"; then
+  echo "dumps changed (expected.txt, then this build's):" >&2
+  cat "$work/diff" >&2
+  echo "if the change of play is meant, run: $0 SIM --update" >&2
+  exit 1
+fi
+echo "$(wc -l <"$got") missions: dumps as expected"
