@@ -51,6 +51,7 @@ Object* Engine::make_object(std::string name, Object* parent) {
     ObjectRef ref(&slots_, index, slot.generation);
     slot.object = std::make_unique<Object>(*this, ref, std::move(name));
     Object* o = slot.object.get();
+    o->seq_ = next_seq_++;
     if (parent) {
         o->parent_ = parent->ref();
         o->parent_ptr_ = parent;
@@ -119,6 +120,7 @@ void Engine::destroy(Object* object) {
     if (!object || object->destroyed_) return;
     object->destroyed_ = true;
     any_destroyed_ = true;
+    doomed_.push_back(object->ref());
     for (const ObjectRef& c : object->children_) destroy(c.get());
 }
 
@@ -152,8 +154,6 @@ void Engine::remove_now(Object* object) {
             r.handle = {};
         }
     }
-    for (const auto& b : object->behaviours_)
-        if (b->created_ && !b->started_) --unstarted_;
     physics_->forget(*object);
     if (Object* p = object->parent()) std::erase(p->children_, ref);
     Slot& slot = slots_[ref.index()];
@@ -172,8 +172,16 @@ void Engine::flush_destroys() {
         });
     }
     if (!any_destroyed_) return;
-    for (size_t i = 0; i < order_.size(); ++i) {
-        Object* o = order_[i].get();
+    // In creation order, as a walk over every object would meet them.
+    std::sort(doomed_.begin(), doomed_.end(), [](const ObjectRef& a, const ObjectRef& b) {
+        const Object* x = a.get();
+        const Object* y = b.get();
+        return (x ? x->seq_ : 0) < (y ? y->seq_ : 0);
+    });
+    const std::vector<ObjectRef> doomed = std::move(doomed_);
+    doomed_.clear();
+    for (const ObjectRef& r : doomed) {
+        Object* o = r.get();
         // Roots of destroyed subtrees take their children with them.
         if (o && o->destroyed_ && !(o->parent() && o->parent()->destroyed_)) remove_now(o);
     }
@@ -191,7 +199,7 @@ void Engine::run_created(Object& object) {
         Behaviour& b = *object.behaviours_[i];
         if (b.created_) continue;
         b.created_ = true;
-        ++unstarted_;
+        note_unstarted(object, static_cast<uint32_t>(i));
         b.on_create();
         // Switched off by its own on_create: the rest are created when it is switched on.
         if (object.destroyed_ || !object.active()) return;
@@ -279,16 +287,53 @@ void Engine::run_hook(HookList& list, uint8_t idle_bit, void (Behaviour::*hook)(
     --hook_passes_;
 }
 
-void Engine::run_pending_starts() {
-    // Most frames start nothing: skip the pass over every object then.
-    if (unstarted_ == 0) return;
-    for_each_live_behaviour([this](Behaviour& b) {
-        if (!b.started_) {
-            b.started_ = true;
-            --unstarted_;
-            b.on_start();
-        }
+void Engine::note_unstarted(Object& object, uint32_t index) {
+    const Unstarted u{object.seq_, object.ref(), index};
+    auto at = std::upper_bound(unstarted_.begin(), unstarted_.end(), u, [](const Unstarted& a, const Unstarted& b) {
+        return a.seq != b.seq ? a.seq < b.seq : a.index < b.index;
     });
+    const size_t place = static_cast<size_t>(at - unstarted_.begin());
+    // During a pass, one that a pass over every behaviour has already gone by
+    // (an object whose turn came) waits for the next pass.
+    if (starting_ && (place < start_cursor_ || (place == start_cursor_ && u.seq <= start_turn_))) ++start_cursor_;
+    unstarted_.insert(at, u);
+}
+
+void Engine::run_pending_starts() {
+    // As a pass over the behaviours of the objects there at its start, in
+    // creation order: an object's turn covers the behaviours it had when the
+    // turn began, and ends when a start switches off or destroys the object.
+    // What is not live waits in the list.
+    if (unstarted_.empty() || starting_) return;
+    const uint64_t limit = next_seq_;
+    starting_ = true;
+    start_cursor_ = 0;
+    start_turn_ = 0;
+    bool turn_begun = false;
+    size_t turn_count = 0;
+    while (start_cursor_ < unstarted_.size()) {
+        const Unstarted u = unstarted_[start_cursor_];
+        Object* o = u.object.get();
+        if (!o) {
+            unstarted_.erase(unstarted_.begin() + static_cast<std::ptrdiff_t>(start_cursor_));
+            continue;
+        }
+        if (u.seq >= limit) break;
+        if (!turn_begun || u.seq != start_turn_) {
+            turn_begun = true;
+            start_turn_ = u.seq;
+            turn_count = o->behaviours_.size();
+        }
+        if (u.index >= turn_count || !live(*o)) {
+            ++start_cursor_;
+            continue;
+        }
+        Behaviour& b = *o->behaviours_[u.index];
+        unstarted_.erase(unstarted_.begin() + static_cast<std::ptrdiff_t>(start_cursor_));
+        b.started_ = true;
+        b.on_start();
+    }
+    starting_ = false;
 }
 
 void Engine::deliver(const ContactEvent& e) {
@@ -544,6 +589,12 @@ bool Engine::start(std::string_view scene) {
 }
 
 void Engine::ignore_layer_collision(int a, int b, bool ignore) { physics_->ignore_layer_collision(a, b, ignore); }
+
+bool Engine::may_hear_trigger_stay(const Object& object) const {
+    for (const auto& b : object.behaviours_)
+        if (!(b->idle_ & Behaviour::idle_trigger_stay)) return true;
+    return false;
+}
 
 void Engine::play_one_shot(Object& source, const std::string& clip) {
     if (!services_.audio || clip.empty()) return;

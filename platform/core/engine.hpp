@@ -132,6 +132,9 @@ public:
     const Registry& registry() const { return registry_; }
     const AssetSet& assets() const { return assets_; }
     void ignore_layer_collision(int a, int b, bool ignore = true);
+    // Whether a trigger stay told to this object could reach one of its
+    // behaviours (false once each has shown it leaves stays alone).
+    bool may_hear_trigger_stay(const Object& object) const;
     // Plays a clip over the object's sound source without cutting what it plays.
     void play_one_shot(Object& source, const std::string& clip);
     // Plays the source's own clip (or `clip`), replacing what it played.
@@ -186,7 +189,23 @@ private:
     std::vector<RoutineSlot> routines_;
     std::vector<DelayedDestroy> delayed_destroys_;
     int message_depth_ = 0;
-    size_t unstarted_ = 0;  // behaviours created but not yet started
+    // Behaviours created but not yet started, in the order a pass over every
+    // behaviour would meet them (object creation, then place on the object), so
+    // starting them needs no such pass. Handles of removed objects drop out when met.
+    struct Unstarted {
+        uint64_t seq;  // the object's place in creation order
+        ObjectRef object;
+        uint32_t index;
+    };
+    std::vector<Unstarted> unstarted_;
+    bool starting_ = false;        // run_pending_starts under way
+    size_t start_cursor_ = 0;      // its next entry
+    uint64_t start_turn_ = 0;      // the object whose turn it is
+    uint64_t next_seq_ = 0;
+    void note_unstarted(Object& object, uint32_t index);
+    // Objects marked by destroy since the last flush, for finding the roots to
+    // remove without a walk over every object.
+    std::vector<ObjectRef> doomed_;
     std::vector<ObjectRef> hooked_;  // the objects with behaviours, in creation order
     uint64_t hooked_epoch_ = 0;  // the hooks_epoch_ hooked_ was made at
     int hook_passes_ = 0;  // hook passes under way

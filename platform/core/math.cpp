@@ -31,23 +31,10 @@ Quat Quat::from_euler(Vec3 e) {
     return axis_angle(0, 1, 0, e.y) * axis_angle(1, 0, 0, e.x) * axis_angle(0, 0, 1, e.z);
 }
 
-Quat Quat::operator*(Quat o) const {
-    return {w * o.w - x * o.x - y * o.y - z * o.z, w * o.x + x * o.w + y * o.z - z * o.y,
-            w * o.y - x * o.z + y * o.w + z * o.x, w * o.z + x * o.y - y * o.x + z * o.w};
-}
-
 Quat Quat::normalized() const {
     const float n = std::sqrt(w * w + x * x + y * y + z * z);
     if (n <= 0) return {};
     return {w / n, x / n, y / n, z / n};
-}
-
-Vec3 Quat::rotate(Vec3 v) const {
-    // v' = v + 2w(q x v) + 2 q x (q x v)
-    const Vec3 q{x, y, z};
-    const Vec3 t{2 * (q.y * v.z - q.z * v.y), 2 * (q.z * v.x - q.x * v.z), 2 * (q.x * v.y - q.y * v.x)};
-    const Vec3 c{q.y * t.z - q.z * t.y, q.z * t.x - q.x * t.z, q.x * t.y - q.y * t.x};
-    return {v.x + w * t.x + c.x, v.y + w * t.y + c.y, v.z + w * t.z + c.z};
 }
 
 Vec3 Quat::to_euler() const {

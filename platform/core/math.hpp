@@ -26,8 +26,17 @@ struct Quat {
     float w = 1, x = 0, y = 0, z = 0;
     static Quat from_euler(Vec3 degrees);
     Vec3 to_euler() const;  // degrees, each in [0, 360)
-    Quat operator*(Quat o) const;
-    Vec3 rotate(Vec3 v) const;
+    // Inline: transforms are composed up every parent chain, many times a step.
+    Quat operator*(Quat o) const {
+        return {w * o.w - x * o.x - y * o.y - z * o.z, w * o.x + x * o.w + y * o.z - z * o.y,
+                w * o.y - x * o.z + y * o.w + z * o.x, w * o.z + x * o.y - y * o.x + z * o.w};
+    }
+    Vec3 rotate(Vec3 v) const {
+        // v' = v + 2w(q x v) + 2 q x (q x v)
+        const Vec3 t{2 * (y * v.z - z * v.y), 2 * (z * v.x - x * v.z), 2 * (x * v.y - y * v.x)};
+        const Vec3 c{y * t.z - z * t.y, z * t.x - x * t.z, x * t.y - y * t.x};
+        return {v.x + w * t.x + c.x, v.y + w * t.y + c.y, v.z + w * t.z + c.z};
+    }
     Quat inverse() const { return {w, -x, -y, -z}; }
     Quat normalized() const;
 };

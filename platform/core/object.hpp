@@ -125,6 +125,7 @@ private:
     mutable bool active_cached_ = false;
     bool destroyed_ = false;
     bool kept_ = false;
+    uint64_t seq_ = 0;  // place in creation order, rising
     // Instantiated but not yet part of the world: a scene being loaded is hidden
     // until the whole file instantiated cleanly.
     bool staged_ = false;

@@ -163,7 +163,7 @@ Behaviour& Object::add_behaviour(std::unique_ptr<Behaviour> b) {
     // Added to an object already in play: created at once, as the object was.
     if (!staged_ && !destroyed_ && active()) {
         added.created_ = true;
-        ++engine_->unstarted_;
+        engine_->note_unstarted(*this, static_cast<uint32_t>(behaviours_.size() - 1));
         added.on_create();
     }
     return added;

@@ -3,9 +3,9 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <numbers>
 #include <set>
 #include <unordered_map>
@@ -91,6 +91,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         Object* owner;  // the object with the body, or the collider itself
         bool on_body;   // a dynamic body carries it
         bool trigger;
+        bool listens;   // a behaviour on its object or its body's may hear trigger stays
         bool swept;
         int layer;
         float cx, cz, ax, az, hx, hz;  // centre, unit x axis (ax, az), half sizes
@@ -98,17 +99,21 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         float min_z, max_z, min_x, max_x;
         uint64_t key;  // the collider's
     };
+    // A trigger pair that touches, in a list sorted by key, so its events come
+    // out in the same order every run.
     struct Touch {
+        PairKey key;
         ObjectRef a, b;
         const Volume* va = nullptr;  // this step's volumes of the two sides
         const Volume* vb = nullptr;
+        bool kept = false;  // still touching after this step
     };
 
     Engine& engine;
     b2World world{b2Vec2(0, 0)};
     std::unordered_map<uint64_t, BodyRec> bodies;
     std::unordered_map<uint64_t, FixtureRec> fixtures;
-    std::map<PairKey, Touch> triggers;  // ordered, so stays come out the same every run
+    std::vector<Touch> triggers, next_triggers;
     std::vector<Volume> volumes;
     std::unordered_map<uint64_t, std::pair<float, float>> last_centre, centres;  // of fast trigger bodies
     // The trigger test's working lists, kept from step to step.
@@ -119,7 +124,9 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     };
     std::vector<Span> order;
     std::vector<std::pair<PairKey, std::pair<const Volume*, const Volume*>>> touching;
-    std::vector<std::pair<const Volume*, const Volume*>> passed;  // crossed within the step
+    // Crossed within the step, with the places of the two spans in `order`.
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::pair<const Volume*, const Volume*>>> passed;
+    std::array<std::vector<uint32_t>, 4> active;  // the sweep's open spans, by kind
     std::vector<std::pair<uint64_t, const Volume*>> by_key;
     std::vector<PairKey> left;  // pairs that left in this step
     std::vector<ObjectRef> owners;  // of the last step's colliders, for body_count  // objects taking part as bodies, static or dynamic, at the last step
@@ -230,6 +237,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             v.owner = owner ? owner : &o;
             v.on_body = owner != nullptr;
             v.trigger = o.collider->trigger;
+            v.listens = engine.may_hear_trigger_stay(o) || (owner && owner != &o && engine.may_hear_trigger_stay(*owner));
             v.layer = o.layer;
             volumes.push_back(v);
             owners.push_back(v.owner->ref());
@@ -497,26 +505,54 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         for (const Volume& v : volumes)
             order.push_back({v.min_z, v.max_z, v.min_x, v.max_x, &v, v.trigger, v.on_body});
         std::sort(order.begin(), order.end(), [](const Span& a, const Span& b) { return a.min_z < b.min_z; });
-        for (size_t i = 0; i < order.size(); ++i) {
-            const Span& sa = order[i];
-            for (size_t j = i + 1; j < order.size() && order[j].min_z < sa.max_z; ++j) {
-                const Span& sb = order[j];
-                // Long solid pieces (barriers) span many others: the cheap tests first.
-                if (!(sa.trigger || sb.trigger) || !(sa.on_body || sb.on_body)) continue;
-                if (sb.min_x >= sa.max_x || sa.min_x >= sb.max_x) continue;
-                const Volume& a = *sa.volume;
-                const Volume& b = *sb.volume;
-                if (!may_meet(a, b)) continue;
-                if (boxes_overlap(a, a.cx, a.cz, b)) {
-                    const Volume* x = &a;
-                    const Volume* y = &b;
-                    if (y->key < x->key) std::swap(x, y);
-                    touching.push_back({{x->key, y->key}, {x, y}});
-                } else if ((a.swept && path_overlaps(a, b)) || (b.swept && path_overlaps(b, a))) {
-                    passed.push_back({&a, &b});
+        // Each span is tested against the earlier ones it starts short of the far
+        // end of, kept in one list per kind: a trigger or a solid, on a body or
+        // not. A kind only looks at the kinds it may meet (a trigger on at least
+        // one side, a body on at least one), so the long static barriers, which
+        // span most of the road, are looked at only by triggers on bodies.
+        static constexpr std::array<std::array<int, 4>, 4> partners{{
+            {0, 1, 2, 3},    // a trigger on a body meets every kind
+            {0, 2, -1, -1},  // a static trigger: what is on a body
+            {0, 1, -1, -1},  // a solid on a body: triggers
+            {0, -1, -1, -1}  // a static solid: triggers on bodies
+        }};
+        for (auto& list : active) list.clear();
+        for (size_t j = 0; j < order.size(); ++j) {
+            const Span& sb = order[j];
+            const int kind = (sb.trigger ? 0 : 2) + (sb.on_body ? 0 : 1);
+            for (const int partner : partners[static_cast<size_t>(kind)]) {
+                if (partner < 0) break;
+                std::vector<uint32_t>& list = active[static_cast<size_t>(partner)];
+                for (size_t k = 0; k < list.size();) {
+                    const size_t i = list[k];
+                    const Span& sa = order[i];
+                    // Spans come in order of their near end: one this one starts
+                    // beyond is behind every later one too.
+                    if (!(sb.min_z < sa.max_z)) {
+                        list[k] = list.back();
+                        list.pop_back();
+                        continue;
+                    }
+                    ++k;
+                    if (sb.min_x >= sa.max_x || sa.min_x >= sb.max_x) continue;
+                    const Volume& a = *sa.volume;
+                    const Volume& b = *sb.volume;
+                    if (!may_meet(a, b)) continue;
+                    if (boxes_overlap(a, a.cx, a.cz, b)) {
+                        const Volume* x = &a;
+                        const Volume* y = &b;
+                        if (y->key < x->key) std::swap(x, y);
+                        touching.push_back({{x->key, y->key}, {x, y}});
+                    } else if ((a.swept && path_overlaps(a, b)) || (b.swept && path_overlaps(b, a))) {
+                        passed.push_back({{static_cast<uint32_t>(i), static_cast<uint32_t>(j)}, {&a, &b}});
+                    }
                 }
             }
+            active[static_cast<size_t>(kind)].push_back(static_cast<uint32_t>(j));
         }
+        // Crossings in the order of their spans, whatever order the lists gave.
+        if (passed.size() > 1)
+            std::sort(passed.begin(), passed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
         std::sort(touching.begin(), touching.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
         // A pair one of whose sides is gone or switched off ends without a leave
         // (there is no one to tell); the others that no longer touch leave, then
@@ -532,40 +568,61 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             auto at = std::lower_bound(by_key.begin(), by_key.end(), std::pair<uint64_t, const Volume*>{k, nullptr});
             return at != by_key.end() && at->first == k ? at->second : nullptr;
         };
+        // Leaves first, in pair order, then enters in pair order: the pairs that
+        // touched before and still do are merged with the new ones.
         size_t t = 0;
-        for (auto it = triggers.begin(); it != triggers.end();) {
-            while (t < touching.size() && touching[t].first < it->first) ++t;
-            if (t < touching.size() && touching[t].first == it->first) {
-                it->second.va = touching[t].second.first;
-                it->second.vb = touching[t].second.second;
-                ++it;
+        for (Touch& pair : triggers) {
+            while (t < touching.size() && touching[t].first < pair.key) ++t;
+            pair.kept = t < touching.size() && touching[t].first == pair.key;
+            if (pair.kept) {
+                pair.va = touching[t].second.first;
+                pair.vb = touching[t].second.second;
                 continue;
             }
-            const Volume* va = volume_of(it->first.a);
-            const Volume* vb = volume_of(it->first.b);
+            const Volume* va = volume_of(pair.key.a);
+            const Volume* vb = volume_of(pair.key.b);
             if (va && vb) push(ContactEvent::Kind::trigger_leave, *va, *vb);
-            left.push_back(it->first);
-            it = triggers.erase(it);
+            left.push_back(pair.key);
         }
+        next_triggers.clear();
+        size_t old = 0;
         for (const auto& [key, pair] : touching) {
-            auto [it, fresh] = triggers.try_emplace(key);
-            if (!fresh) continue;
-            it->second = {pair.first->collider->ref(), pair.second->collider->ref(), pair.first, pair.second};
+            while (old < triggers.size() && triggers[old].key < key) {
+                if (triggers[old].kept) next_triggers.push_back(triggers[old]);
+                ++old;
+            }
+            if (old < triggers.size() && triggers[old].key == key) {
+                next_triggers.push_back(triggers[old++]);
+                continue;
+            }
+            next_triggers.push_back({key, pair.first->collider->ref(), pair.second->collider->ref(), pair.first, pair.second});
             push(ContactEvent::Kind::trigger_enter, *pair.first, *pair.second);
         }
+        for (; old < triggers.size(); ++old)
+            if (triggers[old].kept) next_triggers.push_back(triggers[old]);
+        std::swap(triggers, next_triggers);
         // A crossing within the step is one enter and one leave, unless the pair
         // was already touching when the step began: a fast volume that ended the
         // last step inside and this one beyond has just left, and its path over
         // the other is the same crossing, not a second one.
-        for (auto [a, b] : passed) {
+        for (auto [at, sides] : passed) {
+            auto [a, b] = sides;
             if (b->key < a->key) std::swap(a, b);
             const PairKey key{a->key, b->key};
-            if (triggers.count(key) || std::find(left.begin(), left.end(), key) != left.end()) continue;
+            if (is_touching(key) || std::find(left.begin(), left.end(), key) != left.end()) continue;
             push(ContactEvent::Kind::trigger_enter, *a, *b);
             push(ContactEvent::Kind::trigger_leave, *a, *b);
         }
-        // Every touching pair stays, its enter's step included.
-        for (auto& [key, pair] : triggers) push(ContactEvent::Kind::trigger_stay, *pair.va, *pair.vb);
+        // Every touching pair stays, its enter's step included; only a pair that
+        // someone may hear is told.
+        for (const Touch& pair : triggers)
+            if (pair.va->listens || pair.vb->listens) push(ContactEvent::Kind::trigger_stay, *pair.va, *pair.vb);
+    }
+
+    bool is_touching(const PairKey& key) const {
+        auto at = std::lower_bound(triggers.begin(), triggers.end(), key,
+                                   [](const Touch& t, const PairKey& k) { return t.key < k; });
+        return at != triggers.end() && at->key == key;
     }
 
     void set_mass(BodyRec& b) {
@@ -629,13 +686,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     // leave event, as an object that is gone cannot be told anything.
     void end_triggers_of(const ObjectRef& r) {
         const uint64_t k = key_of(r);
-        for (auto it = triggers.begin(); it != triggers.end();) {
-            if (it->first.a == k || it->first.b == k) {
-                it = triggers.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        std::erase_if(triggers, [k](const Touch& t) { return t.key.a == k || t.key.b == k; });
     }
 
     ObjectRef owner_of(const ObjectRef& collider) {
@@ -667,14 +718,14 @@ PhysicsWorld::~PhysicsWorld() {
     impl_->fixtures.clear();
 }
 
-std::vector<ContactEvent> PhysicsWorld::step(float dt) {
+const std::vector<ContactEvent>& PhysicsWorld::step(float dt) {
     Impl& p = *impl_;
     p.events.clear();
     const int substeps = p.sync(dt);
     for (int i = 0; i < substeps; ++i) p.world.Step(dt / static_cast<float>(substeps), 8, 3);
     p.write_back();
     p.find_triggers();
-    return std::move(p.events);
+    return p.events;
 }
 
 void PhysicsWorld::forget(const Object& object) {

@@ -37,8 +37,10 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     // Brings bodies and fixtures in line with the objects, steps, writes poses
-    // back and returns this step's events (stays for every touching trigger pair).
-    std::vector<ContactEvent> step(float dt);
+    // back and returns this step's events (stays for every touching trigger pair
+    // that a behaviour may hear). The list is kept, and filled anew, from step to
+    // step: it is valid until the next step.
+    const std::vector<ContactEvent>& step(float dt);
     // Drops the bodies of an object that is being removed (no events follow).
     void forget(const Object& object);
     void ignore_layer_collision(int a, int b, bool ignore);

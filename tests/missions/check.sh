@@ -6,6 +6,7 @@
 set -euo pipefail
 sim=${1:?usage: check.sh PURSUIT_SIM [--update]}
 update=${2:-}
+[[ "$sim" == /* ]] || sim="$PWD/$sim"
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
