@@ -3,10 +3,87 @@
 #include <stb_image.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
 namespace pursuit {
+namespace {
+
+// Downloaded bytes are hostile, and the decoder has branches that misbehave on
+// some malformed files. Only PNG and JPEG reach it, and only once their structure
+// has been walked here: every chunk or segment inside the bytes, and none of the
+// shapes known to reach those branches.
+
+uint32_t be32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+bool is_png(std::string_view b) { return b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
+bool is_jpeg(std::string_view b) {
+    return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
+           static_cast<unsigned char>(b[2]) == 0xFF;
+}
+
+// Why a PNG is refused, or "" when its chunks are sound.
+std::string png_refusal(std::string_view b) {
+    const auto* d = reinterpret_cast<const unsigned char*>(b.data());
+    size_t pos = 8;
+    bool first = true;
+    while (pos + 12 <= b.size()) {
+        const uint32_t length = be32(d + pos);
+        const std::string_view type = b.substr(pos + 4, 4);
+        if (length > b.size() - pos - 12) return "a PNG chunk runs past the end of the picture";
+        if (first && type != "IHDR") return "a PNG that does not start with its header chunk";
+        first = false;
+        if (type == "IDAT" && length == 0) return "a PNG with an empty image data chunk";
+        if (type == "IEND") return {};
+        pos += 12 + length;
+    }
+    return "a PNG without its end chunk";
+}
+
+// Why a JPEG is refused, or "" when its segments are sound.
+std::string jpeg_refusal(std::string_view b) {
+    const auto* d = reinterpret_cast<const unsigned char*>(b.data());
+    const size_t n = b.size();
+    size_t pos = 2;
+    while (pos < n) {
+        if (d[pos] != 0xFF) return "a JPEG with stray bytes between its segments";
+        while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
+        if (pos >= n) break;
+        const unsigned char marker = d[pos++];
+        if (marker == 0xD9) return {};                                   // end of image
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
+        if (pos + 2 > n) return "a JPEG segment runs past the end of the picture";
+        const size_t length = (size_t{d[pos]} << 8) | d[pos + 1];
+        if (length < 2 || pos + length > n) return "a JPEG segment runs past the end of the picture";
+        if (marker == 0xC4) {
+            // Huffman tables: each is a class and slot byte, 16 counts and as many
+            // values as they add up to, at most 256.
+            size_t i = pos + 2;
+            const size_t end = pos + length;
+            while (i < end) {
+                if (i + 17 > end) return "a JPEG Huffman table runs past its segment";
+                size_t values = 0;
+                for (size_t k = 1; k <= 16; ++k) values += d[i + k];
+                if (values > 256) return "a JPEG Huffman table with more than 256 codes";
+                i += 17 + values;
+                if (i > end) return "a JPEG Huffman table runs past its segment";
+            }
+        }
+        pos += length;
+        if (marker == 0xDA) {
+            // Entropy-coded data up to the next marker (FF 00 is a data byte, FF D0..D7 a restart).
+            while (pos + 1 < n && !(d[pos] == 0xFF && d[pos + 1] != 0 && !(d[pos + 1] >= 0xD0 && d[pos + 1] <= 0xD7)))
+                ++pos;
+            if (pos + 1 >= n) return {};  // data to the end: the decoder decides
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 std::shared_ptr<const DecodedPicture> decode_picture(std::string_view bytes, const PictureLimits& limits,
                                                      std::string& error) {
@@ -16,6 +93,14 @@ std::shared_ptr<const DecodedPicture> decode_picture(std::string_view bytes, con
     }
     if (bytes.size() > static_cast<size_t>(INT_MAX)) {
         error = "the picture is too large";
+        return nullptr;
+    }
+    if (!is_png(bytes) && !is_jpeg(bytes)) {
+        error = "not a picture: only PNG and JPEG are accepted";
+        return nullptr;
+    }
+    if (const std::string why = is_png(bytes) ? png_refusal(bytes) : jpeg_refusal(bytes); !why.empty()) {
+        error = "not a picture: " + why;
         return nullptr;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

@@ -378,7 +378,7 @@ Attempt open_verified(const fs::path& path) {
     // Until the file is proven sound, closing it must not checkpoint a -wal into it.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    auto check = prepare(db.get(), "PRAGMA quick_check", &rc);
+    auto check = prepare(db.get(), "PRAGMA integrity_check", &rc);
     if (!check) return refuse_rc(db.get(), rc, "cannot check the file");
     rc = sqlite3_step(check->get());
     if (rc != SQLITE_ROW) return refuse_rc(db.get(), rc, "cannot check the file");

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <stb_image_write.h>
+#include <vector>
 #include <thread>
 
 #include "tests/fixtures/loopback_server.hpp"
@@ -27,23 +29,29 @@ namespace {
 using pursuit::testing::LoopbackServer;
 
 // A 24-bit BMP of w × h pixels; the header alone can claim a huge size.
-std::string bmp(int w, int h, bool pixels = true) {
-    const int row = (w * 3 + 3) & ~3;
-    const uint32_t data = pixels ? static_cast<uint32_t>(row * h) : 0;
-    std::string b(54, '\0');
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 54 + data);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, data);
-    b.append(data, '\x7f');
+// A PNG of w × h grey pixels; without pixels, a header and an end chunk only
+// (a size claim with nothing behind it).
+std::string png(int w, int h, bool pixels = true) {
+    if (pixels) {
+        std::string out;
+        const std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3, 0x7f);
+        stbi_write_png_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size)); },
+                               &out, w, h, 3, rgb.data(), w * 3);
+        return out;
+    }
+    std::string b("\x89PNG\r\n\x1a\n", 8);
+    auto put32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xFF);
+    };
+    put32(13);
+    b += "IHDR";
+    put32(static_cast<uint32_t>(w));
+    put32(static_cast<uint32_t>(h));
+    b += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    put32(0);                                        // CRC (not checked by the decoder)
+    put32(0);
+    b += "IEND";
+    put32(0);
     return b;
 }
 
@@ -79,13 +87,13 @@ auto into(Result& r) {
 
 TEST(CurlHttp, TextPicturesAndHttpErrorsCompleteFromPollOnly) {
     LoopbackServer server({{"/link_01.txt", LoopbackServer::ok("https://example.org/game")},
-                           {"/image_01.bmp", LoopbackServer::ok(bmp(4, 3), "image/bmp")},
+                           {"/image_01.png", LoopbackServer::ok(png(4, 3), "image/png")},
                            {"/broken.jpg", LoopbackServer::ok("this is not a picture", "image/jpeg")}});
     Log log;
     auto http = make_curl_http(log);
     Result text, picture, missing, broken;
     http->get(server.url("/link_01.txt"), HttpClient::Kind::text, into(text));
-    http->get(server.url("/image_01.bmp"), HttpClient::Kind::picture, into(picture));
+    http->get(server.url("/image_01.png"), HttpClient::Kind::picture, into(picture));
     http->get(server.url("/nothing_here"), HttpClient::Kind::text, into(missing));
     http->get(server.url("/broken.jpg"), HttpClient::Kind::picture, into(broken));
     EXPECT_FALSE(text.done) << "completion belongs to poll(), never to get()";
@@ -206,11 +214,11 @@ TEST(PictureLimits, SizesPastTheLimitsAreRefusedFromTheHeader) {
         {101, 1, true, false},     // too wide
         {1, 81, true, false},      // too tall
         {80, 51, true, false},     // within each side, too many pixels
-        {60000, 60000, false, false},  // a header alone claiming 3.6 gigapixels
+        {40000, 8000, false, false},  // a header alone claiming 320 megapixels
     };
     for (const Case& c : cases) {
         std::string error;
-        auto p = decode_picture(bmp(c.w, c.h, c.pixels), limits, error);
+        auto p = decode_picture(png(c.w, c.h, c.pixels), limits, error);
         EXPECT_EQ(static_cast<bool>(p), c.accepted) << c.w << "x" << c.h << ": " << error;
         if (!c.accepted) {
             EXPECT_NE(error.find("larger than"), std::string::npos) << error;
@@ -220,4 +228,47 @@ TEST(PictureLimits, SizesPastTheLimitsAreRefusedFromTheHeader) {
     EXPECT_FALSE(decode_picture("", limits, error));
     EXPECT_FALSE(decode_picture("<html>not found</html>", limits, error));
     EXPECT_NE(error.find("not a picture"), std::string::npos) << error;
+}
+
+// Downloaded bytes are hostile: only PNG and JPEG whose structure holds reach the
+// decoder, and none of the shapes that make it misbehave.
+TEST(PictureLimits, MalformedPicturesAreRefusedBeforeDecoding) {
+    const std::string good = png(4, 3);
+    std::string error;
+    ASSERT_TRUE(decode_picture(good, PictureLimits{}, error)) << error;
+
+    const size_t idat = good.find("IDAT") - 4;
+    std::string empty_idat = good;
+    empty_idat.insert(idat, std::string("\0\0\0\0IDAT\0\0\0\0", 12));
+    std::string long_chunk = good;
+    long_chunk[idat] = '\x7f';  // a length far past the end
+
+    // SOI, a DHT whose 16 counts add up to 16 × 17 = 272 codes, then EOI.
+    std::string dht = "\xFF\xD8\xFF\xC4";
+    const size_t length = 2 + 17 + 272;
+    dht += static_cast<char>(length >> 8);
+    dht += static_cast<char>(length & 0xFF);
+    dht += '\x00';
+    dht += std::string(16, '\x11');
+    dht += std::string(272, '\x01');
+    dht += "\xFF\xD9";
+
+    struct Case {
+        const char* what;
+        std::string bytes, says;
+    };
+    const Case cases[] = {
+        {"a BMP", "BM" + std::string(60, '\0'), "only PNG and JPEG"},
+        {"a GIF", "GIF89a" + std::string(40, '\0'), "only PNG and JPEG"},
+        {"a PNG with an empty image data chunk", empty_idat, "empty image data chunk"},
+        {"a PNG chunk past the end", long_chunk, "runs past the end"},
+        {"a PNG cut short", good.substr(0, good.size() - 12), "without its end chunk"},
+        {"a JPEG Huffman table of 272 codes", dht, "more than 256 codes"},
+        {"a JPEG segment past the end", std::string("\xFF\xD8\xFF\xE0\x40\x00", 6), "runs past the end"},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(decode_picture(c.bytes, PictureLimits{}, error)) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    }
 }

@@ -104,6 +104,21 @@ TEST_F(RecoveryTest, UnreadableFilesAreMovedAsideAndReplacedByAnEmptyStore) {
          }},
         {"settings key not unique",
          [](const fs::path& s) { return database_bytes(s, "CREATE TABLE settings(key TEXT, value INTEGER)"); }},
+        {"keys out of order (a quick check passes it; saves then read back 0)",
+         [](const fs::path& s) {
+             {
+                 auto store = open_sqlite_store(s, nullptr);
+                 StoreEntries rows;
+                 for (int i = 10; i < 30; ++i) rows.emplace_back("player_" + std::to_string(i), i);
+                 store->set_many(rows);
+             }
+             auto b = read_bytes(s);
+             const size_t a = b.find("player_13"), z = b.find("player_27");
+             if (a == std::string::npos || z == std::string::npos) throw std::runtime_error("keys not found");
+             b.replace(a, 9, "player_27");
+             b.replace(z, 9, "player_13");
+             return b;
+         }},
         {"settings is a view",
          [](const fs::path& s) {
              return database_bytes(s, "CREATE TABLE t(key TEXT PRIMARY KEY, value INTEGER);"
