@@ -45,6 +45,7 @@
 #include "game/services/menu_services.hpp"
 // -- car_effects
 #include "game/car_effects/car_effects.hpp"
+#include "game/car_effects/impact.hpp"
 
 namespace pursuit::game {
 
@@ -206,6 +207,7 @@ const Registry& registry() {
         reg.add<Sound_Engine>("Sound_Engine");
         reg.add<Sounds>("Sounds");
         reg.add<Speedometer_Controller>("Speedometer_Controller");
+        reg.add<Impact_Effects>("Impact_Effects");
         reg.add<Speedometer>("Speedometer");
         return reg;
     }();

@@ -1,6 +1,8 @@
 #pragma once
 // The view the world is drawn through: the scene's camera, where the renderer and
 // the layout checks both read it, so a test can tell where a car falls on the screen.
+#include <string_view>
+
 #include "platform/core/math.hpp"
 
 namespace pursuit {
@@ -15,6 +17,10 @@ struct View {
     float fov_y = 60;  // degrees, top to bottom of the frame
     bool world = true;  // false on menus: no camera and no player, only a backdrop
 };
+
+// A number the game shares by name ("Class.field"), 0 when there is none: the view reads
+// the game's knocks this way and stays free of game code.
+float shared_number(const Engine& engine, std::string_view name);
 
 // The scene's "Main Camera", else a chase view behind the player, else no world at all.
 View scene_view(const Engine& engine);

@@ -619,6 +619,7 @@ bool picture_colour(const std::string& img, Vec3& colour) {
     else if (img.find("lifebar_orange") != std::string::npos) colour = {1.f, 0.6f, 0.1f};
     else if (img.find("lifebar_red") != std::string::npos) colour = {0.9f, 0.15f, 0.1f};
     else if (img.find("stat_bar") != std::string::npos) colour = {1.f, 0.75f, 0.15f};
+    else if (img == "burnt") colour = {0.2f, 0.18f, 0.16f};  // a car burnt out by an explosion
     else return false;
     return true;
 }
@@ -733,6 +734,16 @@ void Renderer::draw(Engine& engine, int width, int height) {
 
     if (world) draw_world(engine, vp.m.data(), eye, night, sky_top, sky_low, t);
     else r.sky(sky_top, sky_low);
+    if (const float flash = shared_number(engine, "Impact_Effects.flash"); flash > 0 && world) {
+        // A hit: the whole view flushes red for a moment.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        std::vector<BatchVertex> red;
+        add_rect(red, {0, 0, static_cast<float>(width), static_cast<float>(height)}, {0.9f, 0.08f, 0.05f, 0.45f * flash});
+        r.draw_batch(r.shapes(), ortho(static_cast<float>(width), static_cast<float>(height)), red);
+    }
     draw_interface(engine, width, height);
 }
 
@@ -750,6 +761,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         Vec3 scale;
         Vec3 tint;  // a model's picture is its material: a named colour over its own
         bool mirrored;  // an odd number of negative scales turns its faces inside out
+        bool see_through;  // a shield: the car shows through it
     };
     std::vector<Draw> draws;
     struct Light {
@@ -776,7 +788,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const Vec3 scale = o.lossy_scale();
         Vec3 tint{1, 1, 1};
         if (o.picture && picture_colour(o.picture->image, tint)) tint = scale_each(tint, o.picture->color);
-        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint, scale.x * scale.y * scale.z < 0});
+        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint, scale.x * scale.y * scale.z < 0, o.model->name == "shield"});
         if (!night) return;
         for (const LightSpot& s : d->lights) {
             Vec3 p = pos + rot.rotate(scale_each(s.position, scale));
@@ -852,7 +864,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     const GLuint* bound_vao = nullptr;
     size_t current = light_counts.size();
     bool mirrored = false;
-    for (const Piece& p : pieces) {
+    auto draw_piece = [&](const Piece& p) {
         if (p.draw->mirrored != mirrored) {
             mirrored = p.draw->mirrored;
             glFrontFace(mirrored ? GL_CCW : GL_CW);
@@ -893,7 +905,9 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
             bound_vao = &p.draw->gpu->vao;
         }
         glDrawArrays(GL_TRIANGLES, p.chunk->first, p.chunk->count);
-    }
+    };
+    for (const Piece& p : pieces)
+        if (!p.draw->see_through) draw_piece(p);
 
     glDisable(GL_CULL_FACE);  // the rest is flat shapes, wound either way
     glFrontFace(GL_CCW);
@@ -903,6 +917,26 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     float left_y = -1, right_y = -1;
     if (!horizon(vp, left_y, right_y) && vp.m[7] < 0) left_y = right_y = 1;
     r.sky(sky_top, sky_low, left_y, right_y);
+    // See-through models after everything solid, sky included: a constant share of their
+    // colour over what lies behind them, leaving the depth to what is drawn after.
+    if (std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.draw->see_through; })) {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        mirrored = false;
+        current = light_counts.size();
+        given = {};
+        bound_vao = nullptr;
+        glEnable(GL_BLEND);
+        glBlendColor(0, 0, 0, 0.35f);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const Piece& p : pieces)
+            if (p.draw->see_through) draw_piece(p);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+    }
     // Hands the solid world to the drawing threads now, so they fill it while this thread
     // gathers the shadows, effects and interface instead of waiting for the frame's end.
     glFlush();

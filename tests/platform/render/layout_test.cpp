@@ -8,6 +8,7 @@
 #include "platform/render/camera.hpp"
 #include "platform/render/mesh.hpp"
 #include "platform/render/ui_layout.hpp"
+#include "game/car_effects/impact.hpp"
 #include "game/state/controller.hpp"
 #ifndef PURSUIT_GAME_ASSETS_DIR
 #define PURSUIT_GAME_ASSETS_DIR PURSUIT_TEST_ASSETS_DIR
@@ -220,6 +221,24 @@ TEST(DrivingView, TheCarStaysInTheFrameAndClearOfTheButtonsInEveryLane) {
         }
 }
 
+// A knock moves the drawn eye round the camera, never the camera object, and only while it lasts.
+TEST(DrivingView, AShakeMovesTheViewNotTheCamera) {
+    GameFixture game;
+    ASSERT_TRUE(game.start("Level_01"));
+    game.run(1);
+    const Vec3 camera = game.must("Main Camera").position();
+    EXPECT_EQ(distance(render::scene_view(game.engine()).eye, camera), 0);
+    game::Impact_Effects::shake = 1;
+    float moved = 0;
+    for (int i = 0; i < 5; ++i) {
+        game.platform().frame();
+        moved = std::max(moved, distance(render::scene_view(game.engine()).eye, game.must("Main Camera").position()));
+    }
+    EXPECT_GT(moved, 0.05f);
+    EXPECT_LT(moved, 1.f) << "a shake, not a jump";
+    EXPECT_EQ(game.must("Main Camera").position().x, camera.x);
+}
+
 const Press dismiss_notice{"Canvas/Notice", "Updates.Button_OK"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,6 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
         Screen{"Leaderboard_Panel", "Empty", 0.1, {}, "Leaderboard_Panel", true},
         Screen{"Continue_Offer", "Level_01", 4, {}, "Continue_Offer"},
         Screen{"Advert_Card", "Empty", 0.1, {}, "Advert_Card"}, Screen{"Like_Canvas", "Empty", 0.1, {}, "Like_Canvas", true},
+        Screen{"Message_Mission_Complete", "Level_01", 7, {}, "Message_Mission_Complete"},
+        Screen{"Message_Exploded", "Level_01", 7, {}, "Message_Exploded"},
+        Screen{"Message_TimesUp", "Level_01", 7, {}, "Message_TimesUp"},
+        Screen{"CheckPoint_Missed", "Level_024", 7, {}, "CheckPoint_Missed"},
         Screen{"Scoretable_Won", "Level_01", 4, {}, "Scoretable_Won", true},
         Screen{"Scoretable_Lost", "Level_01", 4, {}, "Scoretable_Lost", true}),
     [](const auto& info) { return std::string(info.param.name); });
