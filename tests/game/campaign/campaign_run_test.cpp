@@ -10,6 +10,7 @@
 #include "app/autopilot.hpp"
 #include "app/campaign.hpp"
 #include "game/register.hpp"
+#include "game/state/controller.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
 #include "sim_support.hpp"
@@ -71,7 +72,12 @@ TEST_F(CampaignRunTest, PlaysTheFirstLevelsInOrderThroughTheScreens) {
         EXPECT_TRUE(r.won) << r.why;
         EXPECT_EQ(r.why, "suspects stopped");
         EXPECT_EQ(r.items, std::vector<std::string>{granted[i]});
+        EXPECT_EQ(r.car, 1) << "no car is worth buying yet";
     }
+    // The gun won on level 2 is picked in the garage on the way to level 3.
+    EXPECT_EQ(run.rows[0].gun, 1);
+    EXPECT_EQ(run.rows[1].gun, 1);
+    EXPECT_EQ(run.rows[2].gun, 2);
 }
 
 TEST_F(CampaignRunTest, EachTablePaysItsFiguresIntoMoneyWithNothingLostBetweenMissions) {
@@ -117,4 +123,44 @@ TEST(CampaignOptions, RefusesAStartSceneOrScriptOfItsOwn) {
         const pursuit::testing::SimResult r = pursuit::testing::run_sim(args);
         EXPECT_EQ(r.code, 2) << args[0] << " " << args[1];
     }
+}
+
+// Level 11 as the campaign reaches it: the motorbike outruns the cars of the
+// first levels, so it takes the faster car the money has bought by then.
+TEST(CampaignLevelEleven, TheMotorbikeFallsToTheCarBoughtByThenAndOutrunsTheFirstOne) {
+    const struct {
+        int car;
+        bool wins;
+    } cases[] = {{5, true}, {3, false}, {1, false}};
+    for (const auto& c : cases) {
+        const std::string car = std::to_string(c.car);
+        const pursuit::testing::SimResult r = pursuit::testing::run_sim(
+            {"--start", "Level_011", "--autopilot", "--seed", "3", "--run", "110", "--set", "Controller.player=" + car,
+             "--set", "Controller.player_0" + car + "=1", "--set", "Controller.item_b=3", "--set",
+             "Controller.item_b_03=1", "--set", "Controller.level_selected=11"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.has_object("Scoretable_Won"), c.wins) << "car " << car;
+        EXPECT_TRUE(r.has_object("Scoretable_Won") || r.has_object("Scoretable_Lost")) << "car " << car << ": no end";
+    }
+}
+
+// The second family from an empty store: its garage holds the level buttons,
+// each won level opens the next, and the table's menu button leads back to it.
+TEST(CampaignSecondFamily, PlaysItsFirstLevelsThroughItsOwnGarage) {
+    game::registry().reset_statics();
+    std::vector<std::string> errors;
+    const AssetSet assets = AssetSet::load(PURSUIT_GAME_ASSETS_DIR, errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    HeadlessOptions options;
+    options.seed = 1;
+    HeadlessPlatform platform(game::registry(), assets, options);
+    ASSERT_TRUE(platform.engine().start());
+    Autopilot pilot(platform.engine());
+    const CampaignRun run = run_campaign(platform, pilot, {.levels = 2, .family = 2, .retries = 1});
+    ASSERT_TRUE(run.finished) << table(run);
+    ASSERT_GE(run.rows.size(), 2u) << table(run);
+    EXPECT_EQ(run.rows.front().scene, "level_01_mode_02");
+    EXPECT_EQ(run.rows.back().scene, "level_02_mode_02");
+    EXPECT_EQ(run.rows.back().kind, "checkpoints");
+    EXPECT_EQ(game::Controller::mode, 2);
 }
