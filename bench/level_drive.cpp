@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -50,9 +52,35 @@ AssetSet bench_assets() {
                     {"template": "Suspect_Gunman", "position": [-2.6, 0.193, 60]},
                     {"template": "Suspect_02_Gunman", "position": [7.7, 0.193, 90]}]
     })"));
+    // Level_030 grown tenfold: ten suspects for each of its four, and ten traffic
+    // creators where it has one, each a tenth of the spacing further on, so the
+    // road carries ten times the cars, spread out rather than stacked.
+    {
+        std::ifstream in(std::string(PURSUIT_ASSETS_DIR) + "/scenes/Level_030.json");
+        Json scaled = Json::parse(in);
+        const Json suspects = scaled["objects"];
+        for (int k = 1; k < 10; ++k) {
+            for (const Json& o : suspects) {
+                if (!o.contains("position")) continue;
+                Json copy = o;
+                copy["position"][2] = o["position"][2].get<float>() + 500.0f * static_cast<float>(k);
+                scaled["objects"].push_back(copy);
+            }
+            scaled["objects"].push_back(Json{
+                {"name", "Bench_Vehicle_Creator_" + std::to_string(k)},
+                {"position", Json::array({0, 6, 140})},
+                {"behaviours", Json::array({Json{{"class", "Vehicle_Creator"},
+                                                 {"vehicle_set", Json::array({"vehicle_set_01", "vehicle_set_02",
+                                                                              "vehicle_set_03", "vehicle_set_04"})},
+                                                 {"vehicle_qty", 4},
+                                                 {"position_target", 10.0 * k}}})}});
+        }
+        assets.add_scene("Bench_Level_030_x10", scaled);
+    }
     auto order = assets.build_order();
     order.push_back("Bench_Level");
     order.push_back("Bench_Chase");
+    order.push_back("Bench_Level_030_x10");
     assets.set_build_order(order);
     assets.compose(errors);
     return assets;
@@ -98,12 +126,12 @@ void drive(benchmark::State& state, const char* scene, bool fire) {
 // cut short. The iteration's time is the mission from its first frame to the
 // frame its clock stops play (start-up left out); the score table's next 5 s are
 // timed beside it.
-void held_chase(benchmark::State& state) {
+void play_held_chase(benchmark::State& state, const char* scene) {
     const AssetSet assets = bench_assets();
     constexpr int fps = 60;
     constexpr int table_frames = 5 * fps;
     constexpr int most_frames = 120 * fps;
-    double played = 0, table_s = 0, table_frames_run = 0;
+    double played = 0, table_s = 0, table_frames_run = 0, objects = 0;
     int64_t frames_played = 0;
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -112,8 +140,8 @@ void held_chase(benchmark::State& state) {
         HeadlessOptions options;
         options.fps = fps;
         HeadlessPlatform p(game::registry(), assets, options);
-        if (!p.engine().start("Level_030")) {
-            state.SkipWithError("Level_030 did not load");
+        if (!p.engine().start(scene)) {
+            state.SkipWithError("the level did not load");
             return;
         }
         p.input().press(Key::Up);
@@ -129,6 +157,7 @@ void held_chase(benchmark::State& state) {
         }
         CALLGRIND_TOGGLE_COLLECT;
         const auto t1 = clock::now();
+        objects = static_cast<double>(p.engine().objects().size());
         for (int i = 0; i < table_frames; ++i) p.frame();
         const auto t2 = clock::now();
         if (!was_playing) {
@@ -145,15 +174,22 @@ void held_chase(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["mission_s"] = played;
     state.counters["frames"] = static_cast<double>(frames_played);
+    state.counters["objects_at_end"] = objects;
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(played * n, benchmark::Counter::kIsRate);
     state.counters["table_ms_per_sim_s"] = 1000.0 * table_s / (table_frames_run / fps);
 }
+
+void held_chase(benchmark::State& state) { play_held_chase(state, "Level_030"); }
+// The same with ten times the suspects and the traffic: the cost should grow no
+// faster than the scene does (compare instructions with held_chase's).
+void held_chase_x10(benchmark::State& state) { play_held_chase(state, "Bench_Level_030_x10"); }
 
 void level_drive(benchmark::State& state) { drive(state, "Bench_Level", false); }
 void chase_drive(benchmark::State& state) { drive(state, "Bench_Chase", true); }
 BENCHMARK(level_drive)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(chase_drive)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(held_chase)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
+BENCHMARK(held_chase_x10)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 }  // namespace
 

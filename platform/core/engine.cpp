@@ -225,10 +225,19 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
     // walk the list of those that do, made again when objects come or go. A pass
     // started inside another while that list is out of date walks every object.
     if (hooked_epoch_ != hooks_epoch_ && hook_passes_ == 0) {
-        hooked_.clear();
-        for (const ObjectRef& r : order_)
-            if (Object* o = r.get(); o && !o->behaviours_.empty()) hooked_.push_back(r);
+        // Brought up to date: the removed left out, the objects made since added.
+        size_t from = 0;
+        if (hooked_layout_ == hooks_layout_) {
+            std::erase_if(hooked_, [](const ObjectRef& r) { return !r; });
+            from = first_made_since(hooked_seq_);
+        } else {
+            hooked_.clear();
+        }
+        for (size_t i = from; i < order_.size(); ++i)
+            if (Object* o = order_[i].get(); o && !o->behaviours_.empty()) hooked_.push_back(order_[i]);
         hooked_epoch_ = hooks_epoch_;
+        hooked_seq_ = next_seq_;
+        hooked_layout_ = hooks_layout_;
     }
     const std::vector<ObjectRef>& list = hooked_epoch_ != hooks_epoch_ ? order_ : hooked_;
     ++hook_passes_;
@@ -253,15 +262,28 @@ void Engine::for_each_live_behaviour(Hook&& hook) {
 // that object's turn, as in the pass over every object.
 void Engine::run_hook(HookList& list, uint8_t idle_bit, void (Behaviour::*hook)()) {
     if ((list.dirty || list.epoch != hooks_epoch_) && hook_passes_ == 0) {
-        list.entries.clear();
-        for (const ObjectRef& r : order_) {
-            Object* o = r.get();
+        // Brought up to date as if made anew: the removed and the idle left out,
+        // the behaviours of the objects made since added at the end.
+        size_t from = 0;
+        if (list.layout == hooks_layout_) {
+            std::erase_if(list.entries, [idle_bit](const std::pair<ObjectRef, uint32_t>& e) {
+                const Object* o = e.first.get();
+                return !o || (o->behaviours_[e.second]->idle_ & idle_bit);
+            });
+            from = first_made_since(list.seq);
+        } else {
+            list.entries.clear();
+        }
+        for (size_t i = from; i < order_.size(); ++i) {
+            Object* o = order_[i].get();
             if (!o) continue;
             for (size_t k = 0; k < o->behaviours_.size(); ++k)
-                if (!(o->behaviours_[k]->idle_ & idle_bit)) list.entries.push_back({r, static_cast<uint32_t>(k)});
+                if (!(o->behaviours_[k]->idle_ & idle_bit)) list.entries.push_back({order_[i], static_cast<uint32_t>(k)});
         }
         list.dirty = false;
         list.epoch = hooks_epoch_;
+        list.seq = next_seq_;
+        list.layout = hooks_layout_;
     }
     if (list.epoch != hooks_epoch_) {
         // Inside another pass with the list out of date: the pass over every object.
@@ -285,6 +307,17 @@ void Engine::run_hook(HookList& list, uint8_t idle_bit, void (Behaviour::*hook)(
         (b.*hook)();
     }
     --hook_passes_;
+}
+
+size_t Engine::first_made_since(uint64_t seq) const {
+    // order_ is in creation order; the newest are at its end.
+    size_t i = order_.size();
+    while (i > 0) {
+        const Object* o = order_[i - 1].get();
+        if (o && o->seq_ < seq) break;
+        --i;
+    }
+    return i;
 }
 
 void Engine::note_unstarted(Object& object, uint32_t index) {

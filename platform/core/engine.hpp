@@ -208,13 +208,22 @@ private:
     std::vector<ObjectRef> doomed_;
     std::vector<ObjectRef> hooked_;  // the objects with behaviours, in creation order
     uint64_t hooked_epoch_ = 0;  // the hooks_epoch_ hooked_ was made at
+    uint64_t hooked_seq_ = 0;    // objects made from this place in creation order on are not in it yet
+    uint64_t hooked_layout_ = 0;
     int hook_passes_ = 0;  // hook passes under way
     struct HookList {
         std::vector<std::pair<ObjectRef, uint32_t>> entries;  // object, behaviour index
         bool dirty = true;
         uint64_t epoch = 0;
+        uint64_t seq = 0;  // as hooked_seq_
+        uint64_t layout = 0;
     };
     uint64_t hooks_epoch_ = 1;  // moves on whenever objects or behaviours come or go
+    // Moves on when a behaviour is added to an object already made: the lists
+    // are then made again from every object, not brought up to date.
+    uint64_t hooks_layout_ = 1;
+    // The place in order_ of the first object made at or after `seq`.
+    size_t first_made_since(uint64_t seq) const;
     HookList physics_hooks_, frame_hooks_, late_hooks_;
     void run_hook(HookList& list, uint8_t idle_bit, void (Behaviour::*hook)());
 

@@ -159,6 +159,7 @@ Behaviour& Object::add_behaviour(std::unique_ptr<Behaviour> b) {
     }
     behaviours_.push_back(std::move(b));
     ++engine_->hooks_epoch_;
+    ++engine_->hooks_layout_;
     Behaviour& added = *behaviours_.back();
     // Added to an object already in play: created at once, as the object was.
     if (!staged_ && !destroyed_ && active()) {
