@@ -23,8 +23,10 @@
   var ios = /iPad|iPhone|iPod/.test(navigator.userAgent) ||
     (navigator.platform === "MacIntel" && navigator.maxTouchPoints > 1);
 
+  var scene = new URLSearchParams(location.search).get("scene");
   var Module = (window.Module = {
     canvas: canvas,
+    arguments: scene && /^[A-Za-z0-9_]{1,64}$/.test(scene) ? ["--start", scene] : [],
     print: function (t) { console.log(t); },
     printErr: function (t) { console.warn(t); },
     onRuntimeInitialized: function () {
@@ -251,5 +253,7 @@
     },
     get: function (field) { return JSON.parse(call("pursuit_get", "string", ["string"], [field]) || "null"); },
     audio: function () { return call("pursuit_audio_state", "string", [], []); },
+    // The CPU milliseconds of each frame since the last call.
+    frameTimes: function () { return JSON.parse(call("pursuit_frame_times", "string", [], []) || "[]"); },
   };
 })();

@@ -2,12 +2,19 @@
 // data file; the page's script (web/pursuit.js) brings the browser's events.
 #include <emscripten.h>
 
+#include <string>
+#include <vector>
+
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/web/web.hpp"
 
-int main() {
+// The page may name a scene to open first (index.html?scene=Level_030), for
+// trying out or measuring a level; an unknown name opens the start scene.
+int main(int argc, char** argv) {
     pursuit::WebOptions options;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--start") options.start_scene = argv[i + 1];
     std::vector<std::string> errors;
     // Kept for the page's lifetime: the engine reads scenes and templates from it.
     static const pursuit::AssetSet assets = pursuit::AssetSet::load(options.assets_dir, errors);

@@ -141,6 +141,9 @@ struct Web {
     bool back_pending = false;        // Back pressed last frame: released this frame
     bool present = true;              // the page is visible and upright
     bool first_frame_marked = false;
+    bool started = false;
+    // The CPU time of each recent frame (game, sound and drawing), for the page's measurements.
+    std::vector<float> frame_ms;
     std::vector<int> pointers_down;   // the ids of the pointers held now
     int drag_pointer = -1;            // the pointer whose sideways motion is "Mouse X"
     double drag_last_x = 0;
@@ -226,6 +229,7 @@ struct Web {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         renderer->set_pressed(buttons.held());
         renderer->draw(*engine, width, height);
+        if (frame_ms.size() < 100000) frame_ms.push_back(static_cast<float>(emscripten_get_now() - now * 1000.0));
         if (!first_frame_marked) {
             first_frame_marked = true;
             web_first_frame();
@@ -344,7 +348,13 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->renderer = std::make_unique<render::Renderer>(rs, render_problems);
     for (const std::string& p : render_problems) log.error(p);
 
-    if (!w->engine->start()) {
+    if (!options.start_scene.empty() && !w->engine->start(options.start_scene)) {
+        emscripten_log(EM_LOG_WARN, "pursuit: no scene '%s'; opening the start scene", options.start_scene.c_str());
+        w->started = false;
+    } else if (!options.start_scene.empty()) {
+        w->started = true;
+    }
+    if (!w->started && !w->engine->start()) {
         emscripten_log(EM_LOG_ERROR, "pursuit: could not open the first scene");
         return 2;
     }
@@ -435,6 +445,14 @@ EMSCRIPTEN_KEEPALIVE int pursuit_in_level() {
     if (!web) return 0;
     const std::string& s = web->engine->scene_name();
     return s.rfind("Level_", 0) == 0 || s.rfind("level_", 0) == 0;
+}
+
+// The CPU time of every frame since the last call, in milliseconds, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* pursuit_frame_times() {
+    if (!web) return "[]";
+    web->reply = pursuit::Json(web->frame_ms).dump();
+    web->frame_ms.clear();
+    return web->reply.c_str();
 }
 
 // ---- the test hook (window.pursuit) ----

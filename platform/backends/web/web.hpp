@@ -17,6 +17,7 @@ struct WebOptions {
     std::filesystem::path assets_dir = "/assets";
     std::filesystem::path font_file = "/font.ttf";
     std::string canvas = "#canvas";
+    std::string start_scene;  // empty: scene 0 of the build
 };
 
 // Starts the game and returns at once; the browser then runs its frames.

@@ -1,0 +1,35 @@
+// The wasm frame's CPU time (game, sound and the GL calls, not the GPU's own
+// work) on the heaviest level, Level_030, with the accelerator held, in
+// headless chromium. Optionally with the CPU slowed down as on a cheap phone.
+//   node bench/web/frame_cpu.mjs [SECONDS] [--throttle N]   (after scripts/web --build)
+import * as h from "../../tests/web/harness.mjs";
+
+const args = process.argv.slice(2);
+const seconds = Number(args.find((a) => /^\d+$/.test(a)) || 20);
+const t = args.indexOf("--throttle");
+const throttle = t >= 0 ? Number(args[t + 1]) : 1;
+const server = await h.serve();
+const browser = await h.launch();
+const context = await browser.newContext(h.phone);
+const page = await context.newPage();
+const cdp = await context.newCDPSession(page);
+if (throttle > 1) await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
+await page.goto(server.url + "?scene=Level_030");
+await page.waitForFunction(() => window.pursuit && window.pursuit.ready() && window.pursuit.get("Controller.can_play") === true,
+  null, { timeout: 60000, polling: 100 });
+await page.keyboard.down("ArrowUp");
+await page.evaluate(() => window.pursuit.frameTimes());  // from here on
+const times = [];
+const end = Date.now() + seconds * 1000;
+while (Date.now() < end) {
+  await page.waitForTimeout(1000);
+  // Keep the chase going: the car's life back to full, as the native benchmark does.
+  await page.evaluate(() => { try { window.pursuit.set("LifeBar_Player.life", 1); } catch (e) {} });
+  times.push(...(await page.evaluate(() => window.pursuit.frameTimes())));
+}
+await browser.close();
+server.close();
+times.sort((a, b) => a - b);
+const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+console.log(`Level_030, ${times.length} frames over ${seconds} s, CPU throttled ${throttle}x: ` +
+  `median ${at(0.5).toFixed(2)} ms, p90 ${at(0.9).toFixed(2)} ms, p99 ${at(0.99).toFixed(2)} ms, max ${times.at(-1).toFixed(2)} ms`);
