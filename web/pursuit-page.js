@@ -27,6 +27,8 @@
   var Module = (window.Module = {
     canvas: canvas,
     arguments: scene && /^[A-Za-z0-9_]{1,64}$/.test(scene) ? ["--start", scene] : [],
+    // The build names the game's files by their content (web-site.mjs).
+    locateFile: function (name) { return (window.pursuitFiles && window.pursuitFiles[name]) || name; },
     print: function (t) { console.log(t); },
     printErr: function (t) { console.warn(t); },
     onRuntimeInitialized: function () {
@@ -241,6 +243,13 @@
     call("pursuit_back", null, [], []);
     history.pushState({ pursuit: "game" }, "");
   });
+
+  // ---- the offline copy: a service worker, where the page is a secure one ----
+  if ("serviceWorker" in navigator && window.isSecureContext && window.pursuitFiles) {
+    window.addEventListener("load", function () {
+      navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("no offline copy: " + e); });
+    });
+  }
 
   // ---- window.pursuit: for tests and bug reports ----
   window.pursuit = {

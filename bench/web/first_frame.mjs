@@ -22,7 +22,7 @@ for (let i = 0; i < loads; ++i) {
   await context.close();
 }
 await browser.close();
-server.close();
+await server.close();
 
 times.sort((a, b) => a - b);
 const median = times[Math.floor(times.length / 2)];

@@ -28,7 +28,7 @@ while (Date.now() < end) {
   times.push(...(await page.evaluate(() => window.pursuit.frameTimes())));
 }
 await browser.close();
-server.close();
+await server.close();
 times.sort((a, b) => a - b);
 const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
 console.log(`Level_030, ${times.length} frames over ${seconds} s, CPU throttled ${throttle}x: ` +

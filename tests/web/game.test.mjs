@@ -16,7 +16,7 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  server?.close();
+  await server?.close();
 });
 
 const statics = (page) => page.evaluate(() => window.pursuit.dump().statics);
@@ -286,4 +286,68 @@ test("the garage, for the pictures", { skip: !process.env.PURSUIT_WEB_SCREENSHOT
   await page.waitForTimeout(1500);
   await page.screenshot({ path: path.join(h.root, "docs/screenshots/web_garage.png") });
   await context.close();
+});
+
+test("installed once, the game starts and plays offline, and a new build takes over on the next launch", async () => {
+  const context = await browser.newContext(h.phone);
+  let page = await h.open(context, server.url);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+
+  // The manifest is valid and its icons load.
+  const manifest = await page.evaluate(() => fetch("manifest.webmanifest").then((r) => r.json()));
+  assert.equal(manifest.display, "fullscreen");
+  assert.equal(manifest.orientation, "landscape");
+  assert.ok(manifest.name && manifest.short_name && manifest.start_url && manifest.theme_color && manifest.background_color);
+  for (const [i, size] of [[0, 192], [1, 512]]) {
+    assert.equal(manifest.icons[i].sizes, `${size}x${size}`);
+    const got = await page.evaluate((src) => new Promise((ok, fail) => {
+      const img = new Image();
+      img.onload = () => ok([img.naturalWidth, img.naturalHeight]);
+      img.onerror = () => fail(new Error("no icon " + src));
+      img.src = src;
+    }), manifest.icons[i].src);
+    assert.deepEqual(got, [size, size]);
+  }
+
+  await context.setOffline(true);
+  await page.reload();
+  await h.until(page, () => performance.getEntriesByName("first-frame").length > 0);
+  await walkToLevel1(page);
+  const f0 = await page.evaluate(() => window.pursuit.dump().frame);
+  await page.waitForTimeout(300);
+  assert.ok((await page.evaluate(() => window.pursuit.dump().frame)) > f0, "the level does not run offline");
+  await context.setOffline(false);
+
+  // A new build on the same address: the page's script changes, so its name and the version do.
+  const next = fs.mkdtempSync(path.join(h.root, "build/web-next-"));
+  for (const f of fs.readdirSync(h.site)) fs.copyFileSync(path.join(h.site, f), path.join(next, f));
+  const index = fs.readFileSync(path.join(next, "index.html"), "utf8");
+  const old = /src="(pursuit-page\.[0-9a-f]{12}\.js)"/.exec(index)[1];
+  const renamed = old.replace(/\.[0-9a-f]{12}\./, ".0123456789ab.");
+  fs.writeFileSync(path.join(next, renamed), fs.readFileSync(path.join(next, old), "utf8") + "\nwindow.pursuitBuild = 2;\n");
+  fs.writeFileSync(path.join(next, "index.html"), index.replace(old, renamed));
+  const worker = fs.readFileSync(path.join(next, "sw.js"), "utf8");
+  fs.writeFileSync(path.join(next, "sw.js"),
+    worker.replace(/PURSUIT_VERSION = "[0-9a-f]+"/, 'PURSUIT_VERSION = "next"').replace(old, renamed));
+  const port = new URL(server.url).port;
+  await server.close();
+  server = await h.serve(next, port);
+  try {
+    await page.reload();  // finds the new worker, which waits for the old version's pages to close
+    await h.until(page, () => performance.getEntriesByName("first-frame").length > 0);
+    assert.equal(await page.evaluate(() => window.pursuitBuild), undefined, "two versions mixed in one launch");
+    await page.close();
+    let build;
+    for (let attempt = 0; attempt < 10 && build !== 2; ++attempt) {
+      page = await h.open(context, server.url);
+      build = await page.evaluate(() => window.pursuitBuild);
+      if (build !== 2) await page.close();
+    }
+    assert.equal(build, 2, "the new build did not take over on the next launch");
+  } finally {
+    await server.close();
+    server = await h.serve();
+    fs.rmSync(next, { recursive: true, force: true });
+    await context.close();
+  }
 });

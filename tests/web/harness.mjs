@@ -21,15 +21,22 @@ export function browserPath() {
   throw new Error("no chromium on PATH (apt-get install chromium, or set PURSUIT_CHROMIUM)");
 }
 
-// Serves the site on a free loopback port; resolves to { url, close }.
-export function serve(folder = site) {
+// Serves the site on a loopback port (a free one unless given); resolves to { url, close }.
+export function serve(folder = site, port = 0) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(root, "scripts/serve.mjs"), folder, "--port", "0"], {
+    const child = spawn(process.execPath, [path.join(root, "scripts/serve.mjs"), folder, "--port", String(port)], {
       stdio: ["ignore", "pipe", "inherit"],
     });
     child.stdout.on("data", (d) => {
       const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(d.toString());
-      if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, close: () => child.kill() });
+      if (m) resolve({
+        url: `http://127.0.0.1:${m[1]}/`,
+        close: () => new Promise((done) => {
+          if (child.exitCode !== null) return done();
+          child.once("exit", () => done());
+          child.kill();
+        }),
+      });
     });
     child.on("exit", (code) => reject(new Error(`the server stopped (${code})`)));
   });

@@ -1,0 +1,32 @@
+// The offline copy of the game. The build writes the version and the list of
+// files above this line: every file but this one and the page has its content's
+// hash in its name, so a version's files can never mix with another's.
+//
+// Every file of the version is fetched when the worker is installed and served
+// from the cache from then on, first. A new version installs beside the old one
+// and takes over on the next launch, once no page of the old one is open; the
+// old version's cache is dropped then.
+"use strict";
+const CACHE = "pursuit-" + self.PURSUIT_VERSION;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(self.PURSUIT_FILES)));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(
+    caches.keys()
+      .then((keys) => Promise.all(keys.filter((k) => k.startsWith("pursuit-") && k !== CACHE).map((k) => caches.delete(k))))
+      .then(() => self.clients.claim()));
+});
+
+self.addEventListener("fetch", (event) => {
+  const request = event.request;
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  // Any address of the page (with ?scene=… too) is this version's page.
+  const navigate = request.mode === "navigate";
+  event.respondWith(
+    caches.open(CACHE)
+      .then((cache) => cache.match(navigate ? "./" : request))
+      .then((hit) => hit || fetch(request)));
+});
