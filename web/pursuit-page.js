@@ -20,8 +20,9 @@
   document.getElementById("turn-text").textContent = words.turn;
 
   var ready = false;
-  var ios = /iPad|iPhone|iPod/.test(navigator.userAgent) ||
-    (navigator.platform === "MacIntel" && navigator.maxTouchPoints > 1);
+  // iOS reads motion with every axis the other way round (platform/input/tilt.hpp);
+  // it is also the one system whose browsers ask for the motion permission.
+  var ios = typeof DeviceMotionEvent !== "undefined" && typeof DeviceMotionEvent.requestPermission === "function";
 
   var scene = new URLSearchParams(location.search).get("scene");
   var Module = (window.Module = {
