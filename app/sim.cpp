@@ -294,7 +294,8 @@ bool take_screenshots(Engine& engine, double clock, const std::vector<std::strin
 
 }  // namespace
 
-int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const AssetSet* preloaded) {
     CLI::App cli{"pursuit-sim: runs the game headless, driven by a script, and dumps its state as JSON"};
     std::string start, store_path, language = "en", platform = "desktop", script_file, dump_file;
     std::string assets_dir = PURSUIT_ASSETS_DIR;
@@ -346,7 +347,9 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     registry.reset_statics();
 
     std::vector<std::string> asset_errors;
-    const AssetSet assets = AssetSet::load(assets_dir, asset_errors);
+    AssetSet loaded;
+    if (!preloaded) loaded = AssetSet::load(assets_dir, asset_errors);
+    const AssetSet& assets = preloaded ? *preloaded : loaded;
     if (check) {
         auto more = check_assets(assets, registry);
         asset_errors.insert(asset_errors.end(), more.begin(), more.end());

@@ -12,6 +12,10 @@ namespace pursuit {
 // Returns the exit code: 0 done, 1 asset errors found by --check-assets,
 // 2 bad options or script (a line refused before the run, or one that could not
 // be applied when its time came: no such object, button or scene).
-int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `preloaded`: assets already read (a fuzzer runs many scripts on one set); null
+// reads them from --assets.
+class AssetSet;
+int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const AssetSet* preloaded = nullptr);
 
 }  // namespace pursuit

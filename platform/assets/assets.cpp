@@ -58,7 +58,13 @@ bool read_json_file(const fs::path& path, const std::string& shown_name, Json& o
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    const std::string text = ss.str();
+    return parse_asset_json(ss.str(), shown_name, out, errors);
+}
+
+}  // namespace
+
+bool parse_asset_json(const std::string& text, const std::string& shown_name, Json& out,
+                      std::vector<std::string>& errors) {
     try {
         out = Json::parse(text);
         if (json_depth(out) > max_json_depth) {
@@ -78,6 +84,8 @@ bool read_json_file(const fs::path& path, const std::string& shown_name, Json& o
         return false;
     }
 }
+
+namespace {
 
 // Reads the keys of one JSON object into a struct, naming every misfit.
 class Fields {

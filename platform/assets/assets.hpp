@@ -42,6 +42,11 @@ struct AssetFile {
     Json data;
 };
 
+// Parses the text of one asset file under the bounds above; false with an error
+// naming `shown_name` (and the line and column of a syntax error) otherwise.
+bool parse_asset_json(const std::string& text, const std::string& shown_name, Json& out,
+                      std::vector<std::string>& errors);
+
 class AssetSet {
 public:
     // Reads a whole assets folder. Problems reading or parsing files are added to

@@ -35,6 +35,17 @@ bool package_char(unsigned char c) { return std::isalnum(c) || c == '.' || c == 
 
 }  // namespace
 
+std::string normalised_address(const std::string& address) {
+    const char* space = " \t\n\r\f\v";
+    const size_t first = address.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    std::string out = address.substr(first, address.find_last_not_of(space) - first + 1);
+    const size_t scheme_end = out.find("://");
+    if (scheme_end != std::string::npos)
+        for (size_t i = 0; i < scheme_end; ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+    return out;
+}
+
 std::string refuse_reason(const std::string& address) {
     if (address.empty()) return "the address is empty";
     if (address.size() > 2048) return "the address is longer than 2048 characters";
@@ -77,9 +88,10 @@ bool spawn_program(const std::vector<std::string>& argv, std::string& error) {
     return true;
 }
 
-bool SystemOpener::open(const std::string& address) {
+bool SystemOpener::open(const std::string& given) {
+    const std::string address = normalised_address(given);
     if (std::string why = refuse_reason(address); !why.empty()) {
-        log_.error("not opening \"" + address.substr(0, 200) + "\": " + why);
+        log_.error("not opening \"" + given.substr(0, 200) + "\": " + why);
         return false;
     }
     std::string error;

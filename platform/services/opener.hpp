@@ -14,6 +14,11 @@ namespace pursuit {
 
 class Log;
 
+// What the openers check and open: `address` without the white space around it
+// (a link file ends in a newline) and with its scheme in lower case ("HTTPS://"
+// is "https://", as the downloader reads it). Nothing inside is changed.
+std::string normalised_address(const std::string& address);
+
 // Why `address` may not be opened, or empty when it may. Accepted: "http://" or
 // "https://" followed by a host, and "market://details?id=" followed by a
 // package identifier; no spaces, control characters or quotes anywhere.

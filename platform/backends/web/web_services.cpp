@@ -228,7 +228,8 @@ private:
 class WebOpener final : public AddressOpener {
 public:
     explicit WebOpener(Log& log) : log_(log) {}
-    bool open(const std::string& address) override {
+    bool open(const std::string& given) override {
+        const std::string address = normalised_address(given);
         std::string why = refuse_reason(address);
         if (why.empty() && !web_address(address)) why = "a browser cannot open store links";
         if (!why.empty()) {

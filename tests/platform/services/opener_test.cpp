@@ -28,9 +28,19 @@ TEST(SafeOpener, OpensWebAndStoreAddressesAsOneArgumentAndRefusesTheRest) {
     struct Case {
         std::string address;
         bool opened;
+        std::string opened_as = {};  // when not the address itself
     };
     const Case cases[] = {
         {"https://example.org/promo?id=3&x=y", true},
+        // A link file's line ends and surrounding blanks go; the scheme is read in
+        // any case, as the downloader reads it; nothing inside the address changes.
+        {"https://example.org/game\n", true, "https://example.org/game"},
+        {" \thttp://example.org/A\r\n", true, "http://example.org/A"},
+        {"HTTPS://Example.org/Path\n", true, "https://Example.org/Path"},
+        {"Market://details?id=com.pursuit.game", true, "market://details?id=com.pursuit.game"},
+        {"https://example.org/a b\n", false},
+        {"\n", false},
+        {"FILE:///etc/passwd", false},
         {"http://example.org", true},
         {"market://details?id=com.pursuit.game", true},
         {"javascript:alert(1)", false},
@@ -41,7 +51,6 @@ TEST(SafeOpener, OpensWebAndStoreAddressesAsOneArgumentAndRefusesTheRest) {
         {"--help https://example.org", false},
         {"", false},
         {"https://", false},
-        {"HTTPS://example.org/\n", false},
         {"https://exa`id`mple.org", false},
         {"market://details?id=com.x;reboot", false},
         {"market://details?id=", false},
@@ -54,7 +63,7 @@ TEST(SafeOpener, OpensWebAndStoreAddressesAsOneArgumentAndRefusesTheRest) {
         EXPECT_EQ(opener.open(c.address), c.opened) << c.address;
         if (c.opened) {
             ASSERT_EQ(l.calls.size(), 1u) << c.address;
-            EXPECT_EQ(l.calls[0], (std::vector<std::string>{"xdg-open", c.address}));
+            EXPECT_EQ(l.calls[0], (std::vector<std::string>{"xdg-open", c.opened_as.empty() ? c.address : c.opened_as}));
             EXPECT_EQ(log.error_count(), 0u);
         } else {
             EXPECT_TRUE(l.calls.empty()) << c.address << " reached the launcher";
