@@ -2,10 +2,14 @@
 // file permissions, and places it cannot write to.
 #include "store_test_support.hpp"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <functional>
 
 namespace pursuit::test {
 namespace {
@@ -25,6 +29,30 @@ public:
 private:
     mode_t old_;
 };
+
+// Runs `body` as a user whom file permissions bind. As root (CI runs as root)
+// that is a child process which gives up root for "nobody" and is handed `dir`;
+// its failures print as usual and fail this test through its exit status.
+void without_root(const fs::path& dir, const std::function<void()>& body) {
+    if (::geteuid() != 0) {
+        body();
+        return;
+    }
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0) << dir;
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run without root failed (status " << status << ")";
+}
 
 class SqliteStoreTest : public ::testing::Test {
 protected:
@@ -216,28 +244,30 @@ TEST_F(SqliteStoreTest, UnusablePlaceFallsBackToMemoryAndSaysSo) {
 }
 
 TEST_F(SqliteStoreTest, UnwritableFolderFallsBackToMemory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    const fs::path locked = dir / "locked";
-    fs::create_directory(locked);
-    ::chmod(locked.c_str(), 0500);
-    auto store = open_sqlite_store(locked / "settings.db", reports.sink());
-    ::chmod(locked.c_str(), 0700);
-    EXPECT_TRUE(reports.any_with((locked / "settings.db").string())) << reports.all();
-    store->set("x", 3);
-    EXPECT_EQ(store->get("x"), 3);
+    without_root(dir.path(), [&] {
+        const fs::path locked = dir / "locked";
+        fs::create_directory(locked);
+        ::chmod(locked.c_str(), 0500);
+        auto store = open_sqlite_store(locked / "settings.db", reports.sink());
+        ::chmod(locked.c_str(), 0700);
+        EXPECT_TRUE(reports.any_with((locked / "settings.db").string())) << reports.all();
+        store->set("x", 3);
+        EXPECT_EQ(store->get("x"), 3);
+    });
 }
 
 TEST_F(SqliteStoreTest, ReadOnlyFileKeepsItsSettingsForThisRun) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    open()->set_many({{"volume", 8}, {"laps", 3}});
-    ::chmod(path.c_str(), 0400);
-    auto store = open();
-    EXPECT_TRUE(reports.any_with(path.string(), "read-only")) << reports.all();
-    EXPECT_EQ(store->get("volume"), 8);
-    store->set("laps", 5);
-    EXPECT_EQ(store->get("laps"), 5);
-    ::chmod(path.c_str(), 0600);
-    EXPECT_EQ(open()->get("laps"), 3) << "nothing may have been written to a read-only file";
+    without_root(dir.path(), [&] {
+        open()->set_many({{"volume", 8}, {"laps", 3}});
+        ::chmod(path.c_str(), 0400);
+        auto store = open();
+        EXPECT_TRUE(reports.any_with(path.string(), "read-only")) << reports.all();
+        EXPECT_EQ(store->get("volume"), 8);
+        store->set("laps", 5);
+        EXPECT_EQ(store->get("laps"), 5);
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(open()->get("laps"), 3) << "nothing may have been written to a read-only file";
+    });
 }
 
 }  // namespace
