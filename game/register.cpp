@@ -139,6 +139,7 @@ const Registry& registry() {
         reg.add<Scoretable_Goal>("Scoretable_Goal");
         reg.add<Reward>("Reward");
         reg.add<Reward_Object>("Reward_Object");
+        reg.add<Reward_Name>("Reward_Name");
         // -- flow
         reg.add<Canvas_Loading>("Canvas_Loading");
         reg.add<MainMenu>("MainMenu");

@@ -1,5 +1,8 @@
 #include "game/results/reward.hpp"
 
+#include <cstdlib>
+#include <string>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -128,6 +131,31 @@ void Reward_Object::on_frame() {
     // Kept within one turn so the angle never loses precision on a long stay.
     Object& o = object();
     o.local_euler.y = std::fmod(o.local_euler.y + turn_degrees_per_second * engine().delta_time(), 360.0f);
+}
+
+void Reward_Name::describe(Describe<Reward_Name>& d) { d.field("display", &Reward_Name::display); }
+
+void Reward_Name::on_frame() {
+    if (!object().text || !display) return;
+    const bool pt = Controller::language == 1;
+    std::string names;
+    int shown = 0;
+    for (const ObjectRef& c : display->children()) {
+        if (!c || !c->active_self()) continue;
+        const std::string& n = c->name;  // item_a_07: family a, number 7
+        if (n.size() < 9 || n.compare(0, 5, "item_") != 0) continue;
+        const char family = n[5];
+        const char* word = family == 'a' ? (pt ? "ACESSÓRIO " : "ACCESSORY ")
+                           : family == 'b' ? (pt ? "ARMA " : "GUN ")
+                           : family == 'c' ? (pt ? "PARA-CHOQUE " : "BUMPER ")
+                                           : (pt ? "ALTURA " : "HEIGHT ");
+        if (!names.empty()) names += ", ";
+        names += word + std::to_string(std::atoi(n.c_str() + 7));
+        ++shown;
+    }
+    // More than two names would run past the frame: the count says it instead.
+    if (shown > 2) names = std::to_string(shown) + (pt ? " ITENS NOVOS" : " NEW ITEMS");
+    object().text->text = names;
 }
 
 }  // namespace pursuit::game

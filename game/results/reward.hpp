@@ -58,4 +58,13 @@ public:
     void on_frame() override;
 };
 
+// The name of the item on show, under the title, in the player's language: "GUN 3" for
+// item_b_03; two granted at once read as one line, more as their count.
+class Reward_Name : public Behaviour {
+public:
+    static void describe(Describe<Reward_Name>& d);
+    ObjectRef display;  // the turntable whose shown children are the granted items
+    void on_frame() override;
+};
+
 }  // namespace pursuit::game
