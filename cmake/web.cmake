@@ -1,5 +1,5 @@
 # The web build (emscripten): the same sources, with the libraries Debian ships
-# only for the host built from Debian's sources by scripts/web-deps, and the
+# only for the host built from Debian's sources by scripts/web-deps (Box2D: cmake/box2d.cmake), and the
 # browser's own facilities (WebGL2, Web Audio through OpenAL, html5 events)
 # instead of EGL, libcurl and GLFW.
 set(PURSUIT_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "scripts/web-deps' output")
@@ -12,9 +12,6 @@ add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 # emscripten's libc++ has only <experimental/coroutine>, which clang calls deprecated.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-
-set(box2d_DIR "${PURSUIT_WEB_DEPS}/lib/cmake/box2d" CACHE PATH "" FORCE)
-find_package(box2d REQUIRED)
 
 # The header-only libraries come from the host, through a folder that holds only them.
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)

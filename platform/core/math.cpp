@@ -1,5 +1,7 @@
 #include "platform/core/math.hpp"
 
+#include "platform/core/float_math.hpp"
+
 #include <algorithm>
 #include <numbers>
 
@@ -10,8 +12,8 @@ constexpr float rad_to_deg = 180.0f / std::numbers::pi_v<float>;
 
 Quat axis_angle(float ax, float ay, float az, float degrees) {
     const float half = degrees * deg_to_rad * 0.5f;
-    const float s = std::sin(half);
-    return {std::cos(half), ax * s, ay * s, az * s};
+    const float s = fmath::sin(half);
+    return {fmath::cos(half), ax * s, ay * s, az * s};
 }
 
 float wrap_degrees(float d) {
@@ -48,12 +50,12 @@ Vec3 Quat::to_euler() const {
     const float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
     const float m20 = 2 * (q.x * q.z - q.w * q.y);
     const float sx = std::clamp(-m12, -1.0f, 1.0f);
-    float ex = std::asin(sx), ey, ez;
+    float ex = fmath::asin(sx), ey, ez;
     if (std::fabs(sx) < 0.99999f) {
-        ey = std::atan2(m02, m22);
-        ez = std::atan2(m10, m11);
+        ey = fmath::atan2(m02, m22);
+        ez = fmath::atan2(m10, m11);
     } else {
-        ey = std::atan2(-m20, m00);
+        ey = fmath::atan2(-m20, m00);
         ez = 0;
     }
     return {wrap_degrees(ex * rad_to_deg), wrap_degrees(ey * rad_to_deg), wrap_degrees(ez * rad_to_deg)};

@@ -1,16 +1,20 @@
 #include "platform/physics/physics.hpp"
 
+#include "platform/physics/box2d_math.h"  // before any Box2D header
+
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <set>
 #include <unordered_map>
 
 #include "platform/core/engine.hpp"
+#include "platform/core/float_math.hpp"
 
 namespace pursuit {
 namespace {
@@ -40,7 +44,7 @@ float yaw_of(float b2_angle_rad) { return -b2_angle_rad / deg_to_rad; }
 // tilt short of 90 degrees, without a full euler decomposition.
 float yaw(const Object& o) {
     const Vec3 f = o.rotation().rotate({0, 0, 1});
-    return std::atan2(f.x, f.z) / deg_to_rad;
+    return fmath::atan2(f.x, f.z) / deg_to_rad;
 }
 
 // The shape of a solid collider as seen from the body it belongs to.
@@ -111,8 +115,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     Engine& engine;
     b2World world{b2Vec2(0, 0)};
-    std::unordered_map<uint64_t, BodyRec> bodies;
-    std::unordered_map<uint64_t, FixtureRec> fixtures;
+    std::map<uint64_t, BodyRec> bodies;
+    std::map<uint64_t, FixtureRec> fixtures;
     std::vector<Touch> triggers, next_triggers;
     std::vector<Volume> volumes;
     std::unordered_map<uint64_t, std::pair<float, float>> last_centre, centres;  // of fast trigger bodies
@@ -341,7 +345,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             float dyaw = std::fmod(y - b.yaw, 360.0f);
             if (dyaw > 180) dyaw -= 360;
             if (dyaw < -180) dyaw += 360;
-            if (std::hypot(dx, dz) > teleport_distance) {
+            if (fmath::hypot(dx, dz) > teleport_distance) {
                 b.body->SetTransform(b2Vec2(p.x, p.z), b2_angle(y));
                 b.body->SetLinearVelocity(b2Vec2(0, 0));
                 b.body->SetAngularVelocity(0);
@@ -356,7 +360,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 b.body->SetAngularVelocity(-turn * deg_to_rad / dt);
                 // A fast solid body must not cover more than its own width per sub-step.
                 float limit = max_substep_move;
-                const float move = std::hypot(dx, dz);
+                const float move = fmath::hypot(dx, dz);
                 if (o->body && o->body->fast) limit = std::min(limit, std::max(b.min_extent, 0.01f));
                 // A body that covers more than a quarter of its width this step
                 // gets continuous collision, so a fast car stops at another's side
@@ -412,7 +416,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             // The collider's x axis on the plane, from its forward axis (its z axis
             // on the plane is (-az, ax)).
             const Vec3 f = q.rotate({0, 0, 1});
-            const float len = std::hypot(f.x, f.z);
+            const float len = fmath::hypot(f.x, f.z);
             v.ax = len > 1e-6f ? f.z / len : 1.0f;
             v.az = len > 1e-6f ? -f.x / len : 0.0f;
             v.cx = c.x;
@@ -432,7 +436,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 auto last = last_centre.find(v.key);
                 if (last != last_centre.end()) {
                     const auto [fx, fz] = last->second;
-                    const float move = std::hypot(c.x - fx, c.z - fz);
+                    const float move = fmath::hypot(c.x - fx, c.z - fz);
                     if (move > 2 * std::min(v.hx, v.hz) && move <= teleport_distance) {
                         v.swept = true;
                         v.from_x = fx;
@@ -467,7 +471,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     // no further apart than the volume is wide.
     static bool path_overlaps(const Volume& a, const Volume& b) {
         const float dx = a.cx - a.from_x, dz = a.cz - a.from_z;
-        const float move = std::hypot(dx, dz);
+        const float move = fmath::hypot(dx, dz);
         const float along_x = (dx * a.ax + dz * a.az) / move;   // on the volume's x axis
         const float along_z = (-dx * a.az + dz * a.ax) / move;  // on its z axis
         if (std::fabs(along_x) > 0.9999f || std::fabs(along_z) > 0.9999f) {
