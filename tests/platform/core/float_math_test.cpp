@@ -6,9 +6,9 @@
 
 #include <box2d/box2d.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -16,6 +16,13 @@
 
 namespace pursuit {
 namespace {
+
+// The bits of a float (the web build's standard library has no std::bit_cast).
+uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 
 // |got - ref| in units of the float spacing at ref.
 double ulps(float got, long double ref) {
@@ -114,7 +121,7 @@ TEST(FloatMath, PinnedBits) {
         {fmath::atan2(-3.0f, 0.5f), 0xbfb3ec43}, {fmath::hypot(1e-3f, 7.0f), 0x40e00000},
     };
     for (size_t i = 0; i < std::size(pins); ++i)
-        EXPECT_EQ(std::bit_cast<uint32_t>(pins[i].got), pins[i].bits) << "pin " << i;
+        EXPECT_EQ(bits(pins[i].got), pins[i].bits) << "pin " << i;
 }
 
 // Box2D turns its bodies with our functions: the rotation SetTransform stores
@@ -128,8 +135,8 @@ TEST(FloatMath, ThePhysicsEngineTurnsBodiesWithThem) {
     for (int i = 0; i < 1000; ++i) {
         const float angle = in.next(-7, 7);
         body->SetTransform(b2Vec2(0, 0), angle);
-        ASSERT_EQ(std::bit_cast<uint32_t>(body->GetTransform().q.s), std::bit_cast<uint32_t>(fmath::sin(angle))) << angle;
-        ASSERT_EQ(std::bit_cast<uint32_t>(body->GetTransform().q.c), std::bit_cast<uint32_t>(fmath::cos(angle))) << angle;
+        ASSERT_EQ(bits(body->GetTransform().q.s), bits(fmath::sin(angle))) << angle;
+        ASSERT_EQ(bits(body->GetTransform().q.c), bits(fmath::cos(angle))) << angle;
     }
 }
 
