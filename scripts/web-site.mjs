@@ -6,6 +6,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 
 const [site, icons] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!site || !icons) {
@@ -27,6 +28,46 @@ const read = (file) => {
 for (const f of ["pursuit-page.js", "pursuit.css"]) fs.rmSync(path.join(site, f), { force: true });
 for (const f of fs.readdirSync(site)) if (/\.[0-9a-f]{12}\.[a-z]+$/.test(f)) fs.unlinkSync(path.join(site, f));
 
+// The renderer's PNG writer packs loosely: the same pixels, deflated again at
+// the highest level, take about half the bytes.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function repack(png) {
+  const chunks = [];
+  const idat = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString("latin1", at + 4, at + 8);
+    const data = png.subarray(at + 8, at + 8 + length);
+    if (type === "IDAT") idat.push(data);
+    else chunks.push([type, data]);
+    at += 12 + length;
+  }
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const pixels = zlib.deflateSync(zlib.inflateSync(Buffer.concat(idat)), { level: 9, memLevel: 9 });
+  const out = [png.subarray(0, 8)];
+  for (const [type, data] of chunks) {
+    if (type === "IEND") out.push(chunk("IDAT", pixels));
+    out.push(chunk(type, data));
+  }
+  return Buffer.concat(out);
+}
+
 const names = {};
 function publish(name, bytes) {
   const ext = path.extname(name);
@@ -36,7 +77,7 @@ function publish(name, bytes) {
 }
 for (const f of ["pursuit.js", "pursuit.wasm", "pursuit.data"]) publish(f, read(path.join(site, f)));
 for (const f of ["pursuit-page.js", "pursuit.css"]) publish(f, read(path.join(pageDir, f)));
-for (const f of ["icon-192.png", "icon-512.png"]) publish(f, read(path.join(icons, f)));
+for (const f of ["icon-192.png", "icon-512.png"]) publish(f, repack(read(path.join(icons, f))));
 
 const manifest = {
   name: "Pursuit",

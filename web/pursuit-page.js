@@ -20,9 +20,11 @@
   document.getElementById("turn-text").textContent = words.turn;
 
   var ready = false;
-  // iOS reads motion with every axis the other way round (platform/input/tilt.hpp);
-  // it is also the one system whose browsers ask for the motion permission.
-  var ios = typeof DeviceMotionEvent !== "undefined" && typeof DeviceMotionEvent.requestPermission === "function";
+  // iOS reads motion with every axis the other way round (platform/input/tilt.hpp).
+  // Every browser there is WebKit on an Apple touch device; asking for the motion
+  // permission tells nothing, since Chromium offers that call too.
+  var ios = /iPad|iPhone|iPod/.test(navigator.userAgent) ||
+    (navigator.platform === "MacIntel" && navigator.maxTouchPoints > 1);
 
   var scene = new URLSearchParams(location.search).get("scene");
   var Module = (window.Module = {

@@ -39,7 +39,8 @@ struct MotionReading {
 // test page for an upright screen even expects y = -9.81, iOS's sign
 // (web-platform-tests orientation-event/motion/screen-upright-manual).
 // Every iOS browser is WebKit, so the flag is about the system, not the
-// browser's name; iOS is also the one that has DeviceMotionEvent.requestPermission.
+// browser's name (the page tells it by its devices: Chromium offers
+// DeviceMotionEvent.requestPermission too, so that call tells nothing).
 enum class MotionSigns {
     w3c,  // Android, and desktop browsers' sensor emulation
     ios,  // every browser on iPhone and iPad
