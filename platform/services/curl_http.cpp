@@ -8,20 +8,11 @@
 #include <utility>
 
 #include "platform/core/log.hpp"
+#include "platform/services/opener.hpp"
 
 namespace pursuit {
 
 namespace {
-
-bool web_address(std::string_view url) {
-    auto lower_starts = [&](std::string_view p) {
-        if (url.size() < p.size()) return false;
-        for (size_t i = 0; i < p.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-        return true;
-    };
-    return lower_starts("http://") || lower_starts("https://");
-}
 
 struct Request {
     std::string url;
@@ -99,7 +90,7 @@ private:
         while (!queued_.empty() && static_cast<int>(running_.size()) < limits_.max_parallel) {
             auto r = std::move(queued_.front());
             queued_.pop_front();
-            if (!web_address(r->url)) {
+            if (!is_web_address(r->url)) {
                 HttpResponse resp;
                 resp.network_error = true;
                 resp.error = "not fetching \"" + r->url.substr(0, 200) + "\": only http and https addresses are fetched";

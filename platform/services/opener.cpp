@@ -35,6 +35,16 @@ bool package_char(unsigned char c) { return std::isalnum(c) || c == '.' || c == 
 
 }  // namespace
 
+bool is_web_address(std::string_view url) {
+    auto lower_starts = [&](std::string_view p) {
+        if (url.size() < p.size()) return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+        return true;
+    };
+    return lower_starts("http://") || lower_starts("https://");
+}
+
 std::string normalised_address(const std::string& address) {
     const char* space = " \t\n\r\f\v";
     const size_t first = address.find_first_not_of(space);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/services/services.hpp"
@@ -18,6 +19,10 @@ class Log;
 // (a link file ends in a newline) and with its scheme in lower case ("HTTPS://"
 // is "https://", as the downloader reads it). Nothing inside is changed.
 std::string normalised_address(const std::string& address);
+
+// Whether an address is an http or https one, the scheme in any case: the only
+// kind the downloaders fetch and the browser opener opens.
+bool is_web_address(std::string_view address);
 
 // Why `address` may not be opened, or empty when it may. Accepted: "http://" or
 // "https://" followed by a host, and "market://details?id=" followed by a

@@ -2,18 +2,13 @@
 
 #include <ctime>
 
+#include "platform/store/utc.hpp"
+
 namespace pursuit {
 
 using nlohmann::json;
 
-std::string leaderboard_date_now() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
+std::string leaderboard_date_now() { return utc_text("%Y-%m-%d %H:%M"); }
 
 void EventRecorder::record(std::string service, std::string call, json args) {
     events_.push_back(Event{clock ? clock() : 0.0, std::move(service), std::move(call), std::move(args)});

@@ -1,6 +1,7 @@
 // The settings store on browser item storage, and the record machinery it
 // shares with the leaderboard. See item_store.hpp for the rules.
 #include "platform/store/item_store.hpp"
+#include "platform/store/utc.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -18,15 +19,6 @@ using json = nlohmann::json;
 // Damaged copies get a numbered suffix when their second is already taken;
 // past this many the storage is plainly full of them and we stop looking.
 constexpr int max_aside_suffix = 999;
-
-std::string utc_stamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
 
 std::string exception_text() {
     try {
@@ -98,7 +90,7 @@ void ItemRecord::load(const std::function<std::string(const std::string& text)>&
 }
 
 std::optional<std::string> ItemRecord::move_aside(const std::string& text, std::string& why) {
-    const std::string base = key_ + ".corrupt-" + utc_stamp();
+    const std::string base = key_ + ".corrupt-" + utc_text();
     for (int n = 0; n <= max_aside_suffix; ++n) {
         const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
         try {

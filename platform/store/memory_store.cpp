@@ -1,7 +1,9 @@
 // The in-memory store: used by tests and simulations, and as the fallback when
 // the settings file cannot be opened, so a run keeps its settings until it ends.
 #include "platform/store/store.hpp"
+#include "platform/store/utc.hpp"
 
+#include <ctime>
 #include <map>
 
 namespace pursuit {
@@ -40,5 +42,14 @@ private:
 }  // namespace
 
 std::unique_ptr<SettingsStore> make_memory_store() { return std::make_unique<MemoryStore>(); }
+
+std::string utc_text(const char* format) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
 
 }  // namespace pursuit

@@ -13,6 +13,7 @@
 // SQLite's own undo log; opening the file plays it back or discards it, which is
 // that file's crash recovery, and any that remains travels with the file.
 #include "platform/store/store.hpp"
+#include "platform/store/utc.hpp"
 
 #include <sqlite3.h>
 
@@ -239,15 +240,6 @@ bool create_if_missing(const fs::path& path, std::string& why) {
     return false;
 }
 
-std::string utc_stamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
 bool exists_no_follow(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
@@ -281,7 +273,7 @@ int move_no_replace(const fs::path& from, const fs::path& to) {
 // Moves `path` (and its companion files) to the first free
 // "<path>.corrupt-<stamp>[-N]" name. Returns the new name of the main file.
 std::optional<fs::path> move_aside(const fs::path& path, std::string& why, std::string& companion_trouble) {
-    const std::string base = path.string() + ".corrupt-" + utc_stamp();
+    const std::string base = path.string() + ".corrupt-" + utc_text();
     for (int n = 0; n < 1000; ++n) {
         const fs::path to = n == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
         int err = move_no_replace(path, to);

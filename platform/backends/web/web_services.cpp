@@ -133,16 +133,6 @@ std::shared_ptr<ItemStorage> local_storage() {
     return storage;
 }
 
-bool web_address(std::string_view url) {
-    auto lower_starts = [&](std::string_view p) {
-        if (url.size() < p.size()) return false;
-        for (size_t i = 0; i < p.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-        return true;
-    };
-    return lower_starts("http://") || lower_starts("https://");
-}
-
 class FetchHttp;
 FetchHttp* fetcher = nullptr;
 
@@ -159,7 +149,7 @@ public:
         r.url = url;
         r.kind = kind;
         r.done = std::move(done);
-        if (!web_address(url)) {
+        if (!is_web_address(url)) {
             HttpResponse resp;
             resp.network_error = true;
             resp.error = "not fetching \"" + url.substr(0, 200) + "\": only http and https addresses are fetched";
@@ -231,7 +221,7 @@ public:
     bool open(const std::string& given) override {
         const std::string address = normalised_address(given);
         std::string why = refuse_reason(address);
-        if (why.empty() && !web_address(address)) why = "a browser cannot open store links";
+        if (why.empty() && !is_web_address(address)) why = "a browser cannot open store links";
         if (!why.empty()) {
             log_.error("not opening \"" + address.substr(0, 200) + "\": " + why);
             return false;
