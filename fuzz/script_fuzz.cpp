@@ -8,12 +8,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/sim.hpp"
 #include "platform/assets/assets.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // "dump FILE" writes wherever the script says; a fuzzer's mutations would
+    // litter the file system with dumps, so scripts that ask for one are skipped.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.find("dump") != std::string_view::npos) return 0;
     static const std::string script = "/tmp/pursuit_fuzz_script_" + std::to_string(::getpid()) + ".txt";
     {
         std::ofstream f(script, std::ios::binary | std::ios::trunc);

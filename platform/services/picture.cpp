@@ -48,6 +48,7 @@ std::string jpeg_refusal(std::string_view b) {
     const auto* d = reinterpret_cast<const unsigned char*>(b.data());
     const size_t n = b.size();
     size_t pos = 2;
+    bool defined[2][4] = {};  // Huffman tables defined so far: [DC 0, AC 1][slot]
     while (pos < n) {
         if (d[pos] != 0xFF) return "a JPEG with stray bytes between its segments";
         while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
@@ -65,11 +66,29 @@ std::string jpeg_refusal(std::string_view b) {
             const size_t end = pos + length;
             while (i < end) {
                 if (i + 17 > end) return "a JPEG Huffman table runs past its segment";
+                const unsigned tc = d[i] >> 4, th = d[i] & 15;
+                if (tc > 1 || th > 3) return "a JPEG Huffman table of an unknown class or slot";
+                defined[tc][th] = true;
                 size_t values = 0;
                 for (size_t k = 1; k <= 16; ++k) values += d[i + k];
                 if (values > 256) return "a JPEG Huffman table with more than 256 codes";
                 i += 17 + values;
                 if (i > end) return "a JPEG Huffman table runs past its segment";
+            }
+        }
+        if (marker == 0xDA) {
+            // A scan may only use tables defined before it: the decoder reads an
+            // undefined one as whatever memory holds. DC tables serve first DC
+            // scans (start 0, no refinement), AC tables scans that reach past 0.
+            const size_t count = length >= 3 ? d[pos + 2] : 0;
+            if (length < 6 + 2 * count) return "a JPEG scan header shorter than its components";
+            const size_t after = pos + 3 + 2 * count;
+            const unsigned start = d[after], end = d[after + 1], high = d[after + 2] >> 4;
+            for (size_t c = 0; c < count; ++c) {
+                const unsigned dc = d[pos + 4 + 2 * c] >> 4, ac = d[pos + 4 + 2 * c] & 15;
+                if (start == 0 && high == 0 && (dc > 3 || !defined[0][dc]))
+                    return "a JPEG scan uses a Huffman table it has not defined";
+                if (end > 0 && (ac > 3 || !defined[1][ac])) return "a JPEG scan uses a Huffman table it has not defined";
             }
         }
         pos += length;

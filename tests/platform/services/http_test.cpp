@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stb_image_write.h>
 #include <vector>
@@ -271,4 +273,18 @@ TEST(PictureLimits, MalformedPicturesAreRefusedBeforeDecoding) {
         EXPECT_FALSE(decode_picture(c.bytes, PictureLimits{}, error)) << c.what;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
     }
+
+    // A real JPEG decodes; the fuzzer's find, a scan reading a Huffman table the
+    // file never defined (the decoder then indexed far outside its table), does not.
+    auto file = [](const char* name) {
+        std::ifstream in(std::string(PURSUIT_FIXTURES_DIR) + "/pictures/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    error.clear();
+    auto jpeg = decode_picture(file("garage.jpg"), PictureLimits{}, error);
+    ASSERT_TRUE(jpeg) << error;
+    EXPECT_EQ(jpeg->width, 32);
+    error.clear();
+    EXPECT_FALSE(decode_picture(file("jpeg_scan_with_undefined_table.jpg"), PictureLimits{}, error));
+    EXPECT_NE(error.find("has not defined"), std::string::npos) << error;
 }
