@@ -1,9 +1,8 @@
 #include "platform/assets/assets.hpp"
+#include "platform/core/files.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/core/engine.hpp"
 #include "platform/input/input.hpp"
@@ -51,14 +50,12 @@ int json_depth(const Json& root) {
 }
 
 bool read_json_file(const fs::path& path, const std::string& shown_name, Json& out, std::vector<std::string>& errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!read_file(path, text)) {
         errors.push_back(shown_name + ": cannot be read");
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse_asset_json(ss.str(), shown_name, out, errors);
+    return parse_asset_json(text, shown_name, out, errors);
 }
 
 }  // namespace

@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <set>
-#include <sstream>
+
+#include "platform/core/files.hpp"
 
 namespace pursuit::audio {
 namespace {
+
+// The next word of `text` from `at` (words are split by white space), as `in >> word` would.
+bool next_word(const std::string& text, size_t& at, std::string& word) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    const size_t start = at;
+    while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    word = text.substr(start, at - start);
+    return at > start;
+}
 
 using Json = nlohmann::json;
 constexpr double two_pi = 6.283185307179586;
@@ -34,9 +44,9 @@ public:
         }
         const double v = it->get<double>();
         if (!std::isfinite(v) || v < lo || v > hi) {
-            std::ostringstream want;
-            want << "a number from " << lo << " to " << hi;
-            fail(key, want.str(), it->dump());
+            char want[96];
+            std::snprintf(want, sizeof want, "a number from %g to %g", lo, hi);
+            fail(key, want, it->dump());
             return fallback;
         }
         return v;
@@ -232,9 +242,9 @@ bool read_layer(const Json& j, const std::string& path, double duration, Layer& 
         if (!notes->is_string()) {
             r.fail("notes", "a string of note names such as \"C4 E4 - G4\"", notes->dump());
         } else {
-            std::istringstream in(notes->get<std::string>());
+            const std::string text = notes->get<std::string>();
             std::string token;
-            while (in >> token) {
+            for (size_t at = 0; next_word(text, at, token);) {
                 double hz = 0;
                 if (token != "-") {
                     hz = note_frequency(token);
@@ -356,10 +366,14 @@ std::map<std::string, Clip> load_clips(const std::filesystem::path& dir, int sam
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {
         const std::string file = path.string();
-        std::ifstream in(path);
+        std::string text;
         Json j;
         try {
-            in >> j;
+            if (!read_file(path, text)) {
+                errors.push_back(file + ": cannot be read");
+                continue;
+            }
+            j = Json::parse(text);
         } catch (const Json::exception& e) {  // malformed, or a number past double range
             errors.push_back(file + ": not valid JSON (" + e.what() + ")");
             continue;

@@ -1,7 +1,7 @@
 #include "platform/render/animation.hpp"
+#include "platform/core/files.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <unordered_set>
 
 #include "platform/core/engine.hpp"
@@ -194,8 +194,8 @@ ControllerLibrary ControllerLibrary::load(const std::filesystem::path& dir, std:
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         if (entry.path().extension() != ".json") continue;
         const std::string where = "animations/" + entry.path().filename().string();
-        std::ifstream in(entry.path());
-        Json j = Json::parse(in, nullptr, false);
+        std::string text;
+        Json j = read_file(entry.path(), text) ? Json::parse(text, nullptr, false) : Json(Json::value_t::discarded);
         if (j.is_discarded()) {
             errors.push_back(where + ": not valid JSON");
             continue;

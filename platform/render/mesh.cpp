@@ -1,10 +1,9 @@
 #include "platform/render/mesh.hpp"
+#include "platform/core/files.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/format.hpp"
 
@@ -259,13 +258,10 @@ ModelLibrary ModelLibrary::load(const std::filesystem::path& dir, std::vector<st
         if (e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string error;
+        std::string text, error;
         const std::string shown = "models/" + f.filename().string();
-        if (!in && !in.eof()) errors.push_back(shown + ": cannot be read");
-        else if (!lib.add(f.stem().string(), ss.str(), shown, error)) errors.push_back(error);
+        if (!read_file(f, text)) errors.push_back(shown + ": cannot be read");
+        else if (!lib.add(f.stem().string(), text, shown, error)) errors.push_back(error);
     }
     return lib;
 }

@@ -1,4 +1,5 @@
 #include "platform/render/renderer.hpp"
+#include "platform/core/files.hpp"
 
 #include <GLES3/gl3.h>
 #include <stb/stb_truetype.h>
@@ -8,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <sstream>
@@ -397,12 +397,11 @@ struct Renderer::Impl {
     }
 
     void load_font(const std::filesystem::path& file, std::vector<std::string>& errors) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        std::string data;
+        if (!read_file(file, data)) {
             errors.push_back("render: cannot read the font '" + file.string() + "'; text is not drawn");
             return;
         }
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<unsigned char> bitmap(atlas_size * atlas_size);
         stbtt_pack_context pc;
         if (!stbtt_PackBegin(&pc, bitmap.data(), atlas_size, atlas_size, 0, 2, nullptr)) return;
