@@ -38,6 +38,12 @@ void without_root(const fs::path& dir, const std::function<void()>& body) {
         body();
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // The wasm build runs under node, whose files all belong to one user and
+    // which has no processes to give up root in: the host's build checks this.
+    (void)dir;
+    GTEST_SKIP() << "file permissions are the host's build to check";
+#endif
     constexpr uid_t nobody = 65534;
     ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0) << dir;
     std::fflush(stdout);
