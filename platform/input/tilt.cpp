@@ -10,7 +10,7 @@ std::optional<Vec3> tilt_from_motion(const MotionReading& reading, int screen_an
     const double size = std::sqrt(reading.x * reading.x + reading.y * reading.y + reading.z * reading.z);
     if (size > max_motion_g * standard_gravity) return std::nullopt;
 
-    // Gravity in g, in the device's frame: the spec's reading points away from
+    // Gravity in g, in the device's frame: the W3C reading points away from
     // the ground, gravity toward it; iOS's reading already points toward it.
     const double to_gravity = (signs == MotionSigns::ios ? 1.0 : -1.0) / standard_gravity;
     const double gx = reading.x * to_gravity, gy = reading.y * to_gravity, gz = reading.z * to_gravity;

@@ -12,7 +12,7 @@
 namespace pursuit {
 
 // `accelerationIncludingGravity` of a devicemotion event, in m/s², in the
-// device's own frame as the W3C DeviceOrientation spec draws it: x toward the
+// device's own frame as the W3C DeviceOrientation standard draws it: x toward the
 // device's right side, y toward its top, z out of the screen, all in its
 // natural (portrait) orientation. A component the browser gave as null is NaN.
 struct MotionReading {
@@ -21,7 +21,7 @@ struct MotionReading {
 
 // Whose sign convention the reading follows.
 //
-// The spec's reading is the acceleration that holds the device up against
+// The W3C reading is the acceleration that holds the device up against
 // gravity: lying flat, face up, it reads (0, 0, +9.81) (its Example 7; MDN's
 // DeviceMotionEvent.accelerationIncludingGravity page says the same).
 // Android's Chrome reports exactly that; Android's own accelerometer has this

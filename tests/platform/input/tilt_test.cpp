@@ -21,7 +21,7 @@ constexpr double tip_s = 4.905, tip_c = 8.496;
 struct Pose {
     const char* name;
     int angle;               // screen.orientation.angle, or window.orientation
-    MotionReading android;   // the W3C spec's signs; iOS reads every axis negated
+    MotionReading android;   // the W3C standard's signs; iOS reads every axis negated
     Vec3 tilt;               // what the game must see, in g
 };
 
