@@ -167,6 +167,16 @@ namespace {
 
 const char* in_language(const char* english, const char* portuguese) { return Controller::language == 1 ? portuguese : english; }
 
+// A suspect left 40 units behind drives off the road uncounted, so it stays at large
+// and the chase can only end on the clock; the player is told which of the two it was.
+// Races' rivals count as suspects too, but are never arrested: races say their own reason.
+bool suspect_escaped(Engine& engine) {
+    if (Suspects_Controller::suspects <= 0 || engine.find("Race_Group") || engine.find("CheckPoints_Controller")) return false;
+    for (const ObjectRef& car : engine.find_all_with_tag("Suspect"))
+        if (const Suspect* s = car ? car->get<Suspect>() : nullptr; s && !s->crashed) return false;
+    return true;
+}
+
 }  // namespace
 
 void Scoretable_Reason::describe(Describe<Scoretable_Reason>&) {}
@@ -174,6 +184,9 @@ void Scoretable_Reason::describe(Describe<Scoretable_Reason>&) {}
 void Scoretable_Reason::on_frame() {
     const char* why = nullptr;
     if (LifeBar_Player::life <= 0) why = in_language("YOUR CAR WAS DESTROYED", "SEU CARRO FOI DESTRUÍDO");
+    else if (suspect_escaped(engine()))
+        why = Suspects_Controller::suspects > 1 ? in_language("SUSPECTS ESCAPED", "SUSPEITOS ESCAPARAM")
+                                                : in_language("A SUSPECT ESCAPED", "UM SUSPEITO ESCAPOU");
     else if (Time_Controller::minutes <= 0 && Time_Controller::seconds <= 0) why = in_language("THE TIME RAN OUT", "O TEMPO ACABOU");
     else if (engine().find("CheckPoints_Controller")) why = in_language("A CHECKPOINT WAS MISSED", "UM POSTO FOI PERDIDO");
     else if (engine().find("Race_Group")) why = in_language("THE RACE WAS LOST", "A CORRIDA FOI PERDIDA");

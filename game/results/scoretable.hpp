@@ -87,8 +87,8 @@ public:
 };
 
 // The line under a lost table's title that says why the mission was lost, in the
-// player's language: the car destroyed, the clock run out, a checkpoint missed or the
-// race lost.
+// player's language: the car destroyed, a suspect escaped (none left on the road while
+// one is still counted), the clock run out, a checkpoint missed or the race lost.
 class Scoretable_Reason : public Behaviour {
 public:
     static void describe(Describe<Scoretable_Reason>& d);

@@ -223,4 +223,44 @@ TEST(Scoretable, SaysWhyTheMissionWasLostAndCountsItsGoal) {
     }
 }
 
+// A suspect left behind drives off uncounted: with none left on the road the table says
+// it escaped rather than that the clock ran out, and a wrecked car still comes first.
+TEST(Scoretable, SaysASuspectEscapedWhenNoneIsLeftOnTheRoad) {
+    struct Case {
+        const char* level;
+        int stop, drop;  // suspects stopped on the road, then suspects driven off it
+        float life;
+        int language;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Level_01", 0, 1, 0.5f, 0, "A SUSPECT ESCAPED"},
+        {"Level_01", 0, 1, 0.5f, 1, "UM SUSPEITO ESCAPOU"},
+        {"Level_01", 0, 1, 0, 0, "YOUR CAR WAS DESTROYED"},
+        {"Level_05", 1, 1, 0.5f, 0, "A SUSPECT ESCAPED"},
+        {"Level_05", 0, 2, 0.5f, 0, "SUSPECTS ESCAPED"},
+        {"Level_05", 0, 2, 0.5f, 1, "SUSPEITOS ESCAPARAM"},
+        {"Level_05", 0, 1, 0.5f, 0, "THE TIME RAN OUT"},  // the other one is still being chased
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " " + c.reason);
+        pursuit::testing::GameFixture game;
+        ASSERT_TRUE(game.start(c.level));
+        game.frames(2);
+        auto cars = game.engine().find_all_with_tag("Suspect");
+        ASSERT_GE(static_cast<int>(cars.size()), c.stop + c.drop);
+        for (int i = 0; i < c.stop; ++i) game.engine().send(cars[static_cast<size_t>(i)], "Crash");
+        for (int i = c.stop; i < c.stop + c.drop; ++i) game.engine().destroy(cars[static_cast<size_t>(i)]);
+        game.frames(1);
+        Controller::language = c.language;
+        LifeBar_Player::life = c.life;
+        Time_Controller::minutes = 0;
+        Time_Controller::seconds = 0;
+        ASSERT_TRUE(game.engine().spawn(TemplateRef{"Scoretable_Lost"}));
+        game.frames(2);
+        EXPECT_EQ(game.label("Scoretable_Lost/Reason"), c.reason);
+        Controller::language = 0;
+    }
+}
+
 }  // namespace
