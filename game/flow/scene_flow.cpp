@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "game/flow/scene_flow.hpp"
 
 #include <charconv>
@@ -159,16 +160,22 @@ void Button_Mode_02::describe(Describe<Button_Mode_02>& d) {
         .operation("Button_Click", &Button_Mode_02::Button_Click);
 }
 
+// Level 0 is the garage's PLAY: the furthest level reached, the one a player goes on with.
+int32_t Button_Mode_02::target() const {
+    return level > 0 ? level : std::clamp(Controller::level_mode_02, 1, 12);
+}
+
 void Button_Mode_02::on_frame() {
-    locked = Controller::level_mode_02 < level;
+    locked = Controller::level_mode_02 < target();
     if (Object* l = locker.get()) l->set_active(locked);
 }
 
 void Button_Mode_02::Button_Click() {
     if (locked) return;
-    Controller::level_selected_mode_02 = level;
+    const int32_t chosen = target();
+    Controller::level_selected_mode_02 = chosen;
     // The second family goes straight into its level: no loading screen, no advert.
-    const std::string scene = second_family_scene(level);
+    const std::string scene = second_family_scene(chosen);
     if (!scene.empty()) engine().load_scene(scene);
 }
 

@@ -63,6 +63,9 @@ public:
 
     void on_frame() override;
     void Button_Click();
+
+private:
+    int32_t target() const;
 };
 
 class Button_Levels : public Behaviour {

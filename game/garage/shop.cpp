@@ -64,6 +64,12 @@ void keep_owned_car() {
     if (!owned || *owned != 1) Controller::player = 1;
 }
 
+bool garage_buy_on_screen(Engine& engine) {
+    const ObjectRef shop = engine.find("Shop");
+    const Shop* s = shop ? shop->get<Shop>() : nullptr;
+    return s && s->button_buy;
+}
+
 int32_t garage_price(int32_t car) {
     if (car < 1 || car > garage_cars) return 0;
     return garage_prices[static_cast<size_t>(car - 1)];
@@ -156,6 +162,7 @@ void Shop::Back() { leave("MainMenu"); }
 void Button_Player_Selection::describe(Describe<Button_Player_Selection>& d) {
     d.field("player", &Button_Player_Selection::player)
         .field("locker", &Button_Player_Selection::locker)
+        .field("highlight", &Button_Player_Selection::highlight)
         .field("locked", &Button_Player_Selection::locked)
         .field("audio_cash", &Button_Player_Selection::audio_cash)
         .shared("player_02_price", &Button_Player_Selection::player_02_price)
@@ -179,8 +186,12 @@ int32_t Button_Player_Selection::grid_price(int32_t car) {
 }
 
 void Button_Player_Selection::on_create() {
-    if (locker || !object().parent()) return;
-    if (Object* o = object().parent()->find_child("Locker")) locker = o->ref();
+    Object* parent = object().parent();
+    if (!parent) return;
+    if (!locker)
+        if (Object* o = parent->find_child("Locker")) locker = o->ref();
+    if (!highlight)
+        if (Object* o = parent->find_child("Highlight")) highlight = o->ref();
 }
 
 void Button_Player_Selection::on_frame() {
@@ -192,6 +203,7 @@ void Button_Player_Selection::on_frame() {
         const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
         if (ec == std::errc{} && end == s.data() + s.size()) player = n;
     }
+    show(highlight, Controller::player == player);
     if (player < 1 || player > 10) return;
     const int32_t owned = *car_owned_flag(player);
     if (owned == 1) {
@@ -205,13 +217,18 @@ void Button_Player_Selection::on_frame() {
 
 void Button_Player_Selection::Button_Click() {
     if (!locked) {
-        Controller::player = player;
         if (object().sound) engine().play(object());
-    } else if (player >= 2 && player <= 10 && Controller::money > grid_price(player)) {
+    } else if (!garage_buy_on_screen(engine()) && player >= 2 && player <= 10 && Controller::money > grid_price(player)) {
+        // Where no Buy button is on screen, a locked tile sells its car at the grid's price.
         *car_owned_flag(player) = 1;
         Controller::money -= grid_price(player);
         engine().spawn(audio_cash);
     }
+    // Any tile, locked or not, becomes the choice and puts its car on show: a player looks
+    // at a car before paying for it. Leaving the garage or starting a level puts car 1
+    // back in place of a car still not owned.
+    Controller::player = player;
+    engine().send_to("Player_Update", "Player_Update_Void");
     save_progress(engine());
 }
 
@@ -220,10 +237,19 @@ void Button_Player_Selection::Button_Click() {
 void Price::describe(Describe<Price>& d) { d.field("price", &Price::price).field("player", &Price::player); }
 
 void Price::on_start() {
-    if (player >= 2 && player <= 10) price = Button_Player_Selection::grid_price(player);
+    // One price list per screen: the turntable garage's where its Buy button sells.
+    if (garage_buy_on_screen(engine())) {
+        if (const int32_t p = garage_price(player); p > 0) price = p;
+    } else if (player >= 2 && player <= 10) {
+        price = Button_Player_Selection::grid_price(player);
+    }
 }
 
-void Price::on_frame() { set_label(&object(), format_plain(price)); }
+void Price::on_frame() {
+    const int32_t* owned = car_owned_flag(player);
+    if (owned && *owned == 1) set_label(&object(), Controller::language == 1 ? "SEU" : "OWNED");
+    else set_label(&object(), format_plain(price));
+}
 
 // ---------------------------------------------------------------- Player_Update
 

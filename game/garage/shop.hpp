@@ -13,6 +13,9 @@ namespace pursuit::game {
 int32_t* car_owned_flag(int32_t car);
 // What the garage charges for car 1 … 12; 0 for cars it does not sell.
 int32_t garage_price(int32_t car);
+// Whether this screen's own Buy button (the turntable garage's) sells the cars: then that
+// button is the one way to buy, and every price on the screen is the one it charges.
+bool garage_buy_on_screen(Engine& engine);
 // Puts car 1 in place of a chosen car the player does not own. Every way out of a
 // garage and every level start applies it, so an unowned car on show is never driven.
 void keep_owned_car();
@@ -54,6 +57,8 @@ public:
     int32_t player = 1;
     // Left empty, the button's sibling "Locker", so a grid built from copies needs no paths.
     ObjectRef locker;
+    // The ring shown while this tile's car is the chosen one; left empty, the sibling "Highlight".
+    ObjectRef highlight;
     bool locked = true;
     TemplateRef audio_cash;
 

@@ -460,6 +460,62 @@ struct Renderer::Impl {
         return &(gpu[name] = g);
     }
 
+    // `name` turned three-quarters to the viewer and framed to fill `px` (window pixels, y up),
+    // in daylight, over whatever is drawn there already; leaves the interface's GL state as
+    // it found it (blend on, depth and culling off, the whole window as the viewport).
+    void portrait(std::string_view name, const Rect& px, int width, int height) {
+        const MeshData* d = models.find(name);
+        const GpuMesh* g = d ? mesh(std::string(name)) : nullptr;
+        if (!g || px.w < 1 || px.h < 1) return;
+        const Vec3 centre = (d->min + d->max) * 0.5f;
+        const float radius = std::max(0.01f, (d->max - d->min).length() * 0.5f);
+        // Front left, a little from above: the face of the car and its side both show.
+        const Quat turn = Quat::from_euler({0, 215, 0});
+        const Quat look = Quat::from_euler({18, 0, 0});
+        constexpr float fov = 30;
+        const float aspect = px.w / px.h;
+        // Far enough that the bounding sphere fits the narrower side of the rectangle.
+        const float half = std::tan(fov * 3.14159265f / 360) * std::min(1.f, aspect);
+        const float dist = radius / half;
+        const Vec3 eye = look.rotate({0, 0, -dist});
+        const Mat4 vp = view_projection(eye, look, fov, aspect, dist * 0.2f, dist * 3);
+        const Mat4 model = model_matrix(turn.rotate(centre * -1.f), turn, {1, 1, 1});
+        const auto x = static_cast<GLint>(std::floor(px.x)), y = static_cast<GLint>(std::floor(px.y));
+        const auto w = static_cast<GLsizei>(std::ceil(px.w)), h = static_cast<GLsizei>(std::ceil(px.h));
+        glViewport(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        const World& p = world[0];
+        glUseProgram(p.program);
+        const Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f} * (1 / Vec3{-0.35f, 0.85f, -0.4f}.length());
+        glUniformMatrix4fv(u(p.program, "u_view_proj"), 1, GL_FALSE, vp.m.data());
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m.data());
+        glUniform3f(u(p.program, "u_sun_dir"), sun.x, sun.y, sun.z);
+        glUniform3f(u(p.program, "u_sun_color"), 0.75f, 0.72f, 0.65f);
+        glUniform3f(u(p.program, "u_ambient"), 0.5f, 0.52f, 0.57f);
+        glUniform3f(u(p.program, "u_fog_color"), 0, 0, 0);
+        glUniform1f(u(p.program, "u_fog_far"), 1e6f);
+        glUniform3f(u(p.program, "u_eye"), eye.x, eye.y, eye.z);
+        glUniform3f(p.tint, 1, 1, 1);
+        glBindVertexArray(g->vao);
+        glDrawArrays(GL_TRIANGLES, 0, g->count);
+        glBindVertexArray(0);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glViewport(0, 0, width, height);
+    }
+
     // The sky's gradient from `low` along the line from (-1, left_y) to (1, right_y) in clip
     // space (the horizon, or the frame's bottom edge) up to `top` at the frame's top edge, at
     // the far depth; drawn after the world, so it shades only the pixels nothing else covered.
@@ -633,6 +689,15 @@ const char* icon_glyph(const std::string& img, float& alpha) {
         return "\u266A";
     }
     return nullptr;
+}
+
+// A picture "model:NAME" is a portrait of that model (a car on its garage tile): the model
+// itself, drawn by the world's shader into the element's rectangle. Empty for other pictures.
+std::string_view portrait_model(const Object& o) {
+    if (!o.picture) return {};
+    const std::string_view img = o.picture->image;
+    constexpr std::string_view prefix = "model:";
+    return img.starts_with(prefix) ? img.substr(prefix.size()) : std::string_view{};
 }
 
 bool is_driving_button(const std::string& img) {
@@ -1073,6 +1138,14 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
                     add_panel(shapes, card, {fill.r + 0.05f, fill.g + 0.06f, fill.b + 0.09f, 1}, {0.9f, 0.92f, 1.0f, 0.5f}, 20);
             } else if (panel) add_panel(shapes, item.rect, fill, rim);
             else add_rect(shapes, item.rect, fill);
+            if (const std::string_view model = portrait_model(o); !model.empty()) {
+                // The model over its panel, inset from the rim, and under anything later.
+                flush();
+                const float inset = 0.08f * std::min(item.rect.w, item.rect.h);
+                const Rect in{view.offset_x + (item.rect.x + inset) * view.scale, view.offset_y + (item.rect.y + inset) * view.scale,
+                              (item.rect.w - 2 * inset) * view.scale, (item.rect.h - 2 * inset) * view.scale};
+                r.portrait(model, in, width, height);
+            }
         }
         if (o.text && !o.text->world_space && !o.text->text.empty()) {
             float size = o.text->size * std::max(0.f, o.local_scale.y);
@@ -1085,7 +1158,9 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
             if (o.picture || o.button) fx = 0.5f;  // a caption sits in the middle of its button or tile
             const float w = r.text_width(o.text->text, size);
             const float x = item.rect.x + (item.rect.w - w) * fx + pose.offset_x;
-            const float baseline = item.rect.y + item.rect.h / 2 - size * 0.36f + pose.offset_y;
+            // A portrait's caption runs along the tile's bottom edge, clear of the model.
+            const float baseline = !portrait_model(o).empty() ? item.rect.y + size * 0.3f + pose.offset_y
+                                                              : item.rect.y + item.rect.h / 2 - size * 0.36f + pose.offset_y;
             // The shadow first, then the letters over it.
             r.text_quads(texts, o.text->text, x + size * 0.04f, baseline - size * 0.04f, size, {0, 0, 0, 0.6f * pose.alpha});
             r.text_quads(texts, o.text->text, x, baseline, size, {c.x, c.y, c.z, pose.alpha});

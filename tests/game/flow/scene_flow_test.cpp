@@ -142,6 +142,23 @@ TEST(SceneFlow, SecondFamilyButtonsStartTheirLevelDirectly) {
     EXPECT_EQ(count_events(f.platform(), "ads", "show"), 0) << "no interstitial on the way";
 }
 
+// The second garage's PLAY goes on with the furthest level reached, whatever that is.
+TEST(SceneFlow, SecondGaragePlayStartsTheFurthestLevelReached) {
+    for (const int32_t reached : {1, 7, 12, 13}) {
+        SCOPED_TRACE(reached);
+        const int32_t expected = std::min(reached, 12);
+        const std::string scene = game::second_family_scene(expected);
+        GameFixture f(stand_ins({scene.c_str()}));
+        ASSERT_TRUE(f.start("Shop_Mode_02"));
+        Controller::level_mode_02 = reached;
+        f.frames(1);
+        ASSERT_TRUE(click(f, "Canvas/Button_Play", "Button_Mode_02.Button_Click"));
+        f.frames(1);
+        EXPECT_EQ(f.engine().scene_name(), scene);
+        EXPECT_EQ(Controller::level_selected_mode_02, expected);
+    }
+}
+
 TEST(SceneFlow, ModesKeepTheirNumberAndOpenTheirFamilysGarage) {
     struct Case {
         const char* op;

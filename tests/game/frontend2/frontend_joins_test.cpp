@@ -179,38 +179,41 @@ TEST(FrontEndSim, BackKeyOnTheGarageScreens) {
     }
 }
 
-// Car 4 is dear on the turntable and cheap in the grid; both need strictly more
-// money than the price, and both are on the garage screen.
-TEST(FrontEndGarage, CarFourAtEachChoosersPriceEdge) {
+// Car 4 is dear in the turntable garage and cheap in the item garage's grid. Each
+// screen sells at one price, the one it shows, and needs strictly more money than it.
+TEST(FrontEndGarage, CarFourAtEachScreensPriceEdge) {
     struct Case {
-        bool grid;
+        const char* scene;
         int32_t money;
         bool bought;
         int32_t left;
     };
-    for (const Case& c : {Case{false, 125000, false, 125000}, Case{false, 125001, true, 1},
-                          Case{true, 52000, false, 52000}, Case{true, 52001, true, 1}}) {
+    for (const Case& c : {Case{"Shop", 125000, false, 125000}, Case{"Shop", 125001, true, 1},
+                          Case{"Shop_Mode_01", 52000, false, 52000}, Case{"Shop_Mode_01", 52001, true, 1}}) {
+        SCOPED_TRACE(std::string(c.scene) + " with " + std::to_string(c.money));
         GameFixture g;
-        ASSERT_TRUE(g.start("Shop"));
+        ASSERT_TRUE(g.start(c.scene));
         g.frames(2);
         Controller::money = c.money;
-        if (c.grid) {
-            ObjectRef button = g.engine().find_path("Canvas/Shop_Grid/Grid_Car_04/Button");
-            ASSERT_TRUE(button);
-            g.frames(1);
-            EXPECT_TRUE(g.engine().call(button.get(), "Button_Player_Selection.Button_Click"));
-        } else {
-            for (int i = 0; i < 3; ++i) g.engine().call(g.find("Shop"), "Shop.Right");
-            g.frames(2);
-            ASSERT_EQ(Controller::player, 4);
-            EXPECT_TRUE(g.engine().call(g.find("Shop"), "Shop.Buy"));
-        }
+        ObjectRef tile = g.engine().find_path("Canvas/Shop_Grid/Grid_Car_04/Button");
+        ASSERT_TRUE(tile);
+        ObjectRef price = g.engine().find_path("Canvas/Shop_Grid/Grid_Car_04/Price");
+        ASSERT_TRUE(price && price->text);
+        const bool turntable = std::string(c.scene) == "Shop";
+        EXPECT_EQ(price->text->text, turntable ? "125000" : "52000");
+        EXPECT_TRUE(g.engine().call(tile.get(), "Button_Player_Selection.Button_Click"));
         g.frames(2);
-        EXPECT_EQ(Controller::player_04, c.bought ? 1 : 0) << (c.grid ? "grid " : "garage ") << c.money;
-        EXPECT_EQ(Controller::money, c.left) << (c.grid ? "grid " : "garage ") << c.money;
-        if (c.grid) {
-            EXPECT_EQ(Controller::player, 1) << "a grid purchase does not select the car";
+        EXPECT_EQ(Controller::player, 4) << "the tile puts its car on show";
+        if (turntable) {
+            // The tile only chooses here: the garage's Buy button sells, at the price it shows.
+            EXPECT_EQ(Controller::player_04, 0);
+            EXPECT_EQ((*g.engine().find_path("Canvas/Text_Price")).text->text, "125000");
+            EXPECT_TRUE(g.engine().call(g.find("Shop"), "Shop.Buy"));
+            g.frames(2);
         }
+        EXPECT_EQ(Controller::player_04, c.bought ? 1 : 0);
+        EXPECT_EQ(Controller::money, c.left);
+        EXPECT_EQ(price->text->text, c.bought ? "OWNED" : turntable ? "125000" : "52000");
     }
 }
 

@@ -190,7 +190,7 @@ TEST(Garage, TurntableTurnsOnlyAfterAHoldLongerThanATap) {
     }
 }
 
-TEST(Garage, GridBuysAboveThePriceOnlyAndSelectsOnTheNextClick) {
+TEST(Garage, GridBuysAboveThePriceOnlyAndShowsTheTappedCar) {
     struct Case {
         int money;
         bool bought;
@@ -207,11 +207,49 @@ TEST(Garage, GridBuysAboveThePriceOnlyAndSelectsOnTheNextClick) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.stat("Controller.player_03"), c.bought ? 1 : 0);
         EXPECT_EQ(r.stat("Controller.money"), c.bought ? 1 : c.money);
-        EXPECT_EQ(r.stat("Controller.player"), 1) << "a purchase does not select the car";
         EXPECT_EQ(shown(r, "Canvas/Shop_Grid/Grid_Car_03/Locker"), !c.bought);
         EXPECT_EQ(open_store(store)->get("player_03"), c.bought ? 1 : 0);
-        EXPECT_EQ((*object_at(r, "Canvas/Shop_Grid/Grid_Car_03/Price"))["text"], "45000");
+        EXPECT_EQ((*object_at(r, "Canvas/Shop_Grid/Grid_Car_03/Price"))["text"], c.bought ? "OWNED" : "45000");
+        // Bought or not, the tapped car is the one on show and its tile the one ringed.
+        EXPECT_EQ(r.stat("Controller.player"), 3);
+        EXPECT_TRUE(shown(r, "Canvas/Shop_Grid/Grid_Car_03/Highlight"));
+        EXPECT_FALSE(shown(r, "Canvas/Shop_Grid/Grid_Car_01/Highlight"));
     }
+}
+
+// Tapping tiles, locked or not, moves the ring and the car on the turntable with the
+// choice, whether the car is owned or not.
+TEST(Garage, TheRingAndTheTurntableFollowEveryTappedTile) {
+    GameFixture g;
+    ASSERT_TRUE(g.start("Shop_Mode_01"));
+    g.frames(2);
+    Controller::money = 0;
+    auto ringed = [&] {
+        std::vector<int> cars;
+        for (int n = 1; n <= 10; ++n) {
+            char path[64];
+            std::snprintf(path, sizeof path, "Canvas/Shop_Grid/Grid_Car_%02d/Highlight", n);
+            ObjectRef h = g.engine().find_path(path);
+            if (h && h->active()) cars.push_back(n);
+        }
+        return cars;
+    };
+    EXPECT_EQ(ringed(), std::vector<int>{1});
+    for (int car : {7, 2, 1}) {
+        char path[64];
+        std::snprintf(path, sizeof path, "Canvas/Shop_Grid/Grid_Car_%02d/Button", car);
+        ObjectRef tile = g.engine().find_path(path);
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(g.engine().call(tile.get(), "Button_Player_Selection.Button_Click"));
+        g.frames(2);
+        EXPECT_EQ(Controller::player, car);
+        EXPECT_EQ(ringed(), std::vector<int>{car});
+        char model[32];
+        std::snprintf(model, sizeof model, "police_car_%02d", car);
+        EXPECT_EQ(model_of_player(g), model);
+        EXPECT_EQ(count_live(g.engine(), "Player"), 1);
+    }
+    EXPECT_EQ(Controller::player_07, 0) << "no money: looking is not buying";
 }
 
 TEST(Garage, TheCarChosenInTheGridIsKeptAndDrivenInTheLevel) {

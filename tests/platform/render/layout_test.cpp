@@ -252,8 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{"Canvas/Shop_Item_Panels/Button_Item_C", "Button_Item_A.Button_Press"}}, nullptr, true},
         Screen{"Shop_Mode_01_Height", "Shop_Mode_01", 0.5,
                {{"Canvas/Shop_Item_Panels/Button_Item_D", "Button_Item_A.Button_Press"}}, nullptr, true},
-        // The second garage's rows fill its height: its gauges still sit where the banner shows.
-        Screen{"Shop_Mode_02", "Shop_Mode_02", 0.5}, Screen{"Levels", "Levels", 0.5, {}, nullptr, true},
+        Screen{"Shop_Mode_02", "Shop_Mode_02", 0.5, {}, nullptr, true}, Screen{"Levels", "Levels", 0.5, {}, nullptr, true},
         Screen{"Loading", "Loading", 0.2, {}, nullptr, true}, Screen{"Loading_MainMenu", "Loading_MainMenu", 0.2, {}, nullptr, true},
         Screen{"Reward", "Reward", 0.5, {}, nullptr, true}, Screen{"Ending", "Ending", 0.5, {}, nullptr, true}, Screen{"Level_01", "Level_01", 4},
         Screen{"RaceHud", "Level_012", 4}, Screen{"CheckpointHud", "Level_024", 4},
