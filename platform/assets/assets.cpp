@@ -2,7 +2,10 @@
 #include "platform/core/files.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <set>
+#include <unordered_map>
 
 #include "platform/core/engine.hpp"
 #include "platform/input/input.hpp"
@@ -159,10 +162,39 @@ private:
 struct PendingBehaviour {
     Behaviour* behaviour;
     const Json* data;
-    std::string where;
+    const std::string* where;  // in the instantiator's or its plan's keeping
 };
 
 }  // namespace
+
+// One template as made: each object's own values and its behaviours' data, in
+// creation order, owned here so the plan stays sound whatever becomes of the file.
+struct TemplatePlans::Plan {
+    struct Behaviour {
+        const ClassInfo* info;
+        Json data;
+        std::string where;
+    };
+    struct Node {
+        int parent = -1;  // a node before this one, or -1 for the spawn's parent
+        std::string name, tag;
+        int layer = 0;
+        bool active = true;
+        Vec3 position, euler, scale;
+        std::optional<Collider> collider;
+        std::optional<Body> body;
+        std::optional<TextLabel> text;
+        std::optional<Picture> picture;
+        std::optional<Model> model;
+        std::optional<SoundSource> sound;
+        std::optional<Animator> animator;
+        std::vector<Behaviour> behaviours;
+    };
+    std::vector<Node> nodes;
+};
+
+TemplatePlans::TemplatePlans() = default;
+TemplatePlans::~TemplatePlans() = default;
 
 // Builds objects from data. A friend of the engine: it makes staged objects that
 // nothing else sees until the whole file has been read without error.
@@ -182,6 +214,30 @@ public:
         } else {
             make(file_.data, parent);
         }
+        return finish();
+    }
+
+    Instantiated run_template(Object* parent, TemplatePlans& plans) {
+        const uint64_t revision = engine_.assets_.revision();
+        if (plans.revision_ != revision) {
+            plans.plans_.clear();
+            plans.revision_ = revision;
+        }
+        // Under a parent still being made, paths and messages would name the
+        // parent's file as well: such copies are made the long way.
+        const bool plain = !parent || !parent->staged_;
+        if (plain) {
+            if (auto it = plans.plans_.find(&file_); it != plans.plans_.end()) return from_plan(*it->second, parent);
+        }
+        Instantiated made = run(false, parent);
+        if (plain && made.errors.empty()) {
+            if (auto plan = learn(made)) plans.plans_[&file_] = std::move(plan);
+        }
+        return made;
+    }
+
+private:
+    Instantiated finish() {
         // Fields are read even after other errors, so one check lists them all.
         apply_fields();
         if (!out_.errors.empty()) {
@@ -192,7 +248,79 @@ public:
         return std::move(out_);
     }
 
-private:
+    // The plan of what `made` (this file's objects, made cleanly) holds; none
+    // when a button is among them, as its calls are wired to objects by path.
+    std::unique_ptr<TemplatePlans::Plan> learn(const Instantiated& made) const {
+        auto plan = std::make_unique<TemplatePlans::Plan>();
+        std::unordered_map<const Object*, int> index;
+        std::unordered_map<const Behaviour*, const PendingBehaviour*> pending;
+        for (const PendingBehaviour& p : pending_) pending[p.behaviour] = &p;
+        for (const ObjectRef& r : made.objects) {
+            const Object* o = r.get();
+            if (!o || o->button) return nullptr;
+            TemplatePlans::Plan::Node n;
+            if (auto it = index.find(o->parent()); it != index.end()) n.parent = it->second;
+            n.name = o->name;
+            n.tag = o->tag;
+            n.layer = o->layer;
+            n.active = o->active_;
+            n.position = o->local_position;
+            n.euler = o->local_euler;
+            n.scale = o->local_scale;
+            n.collider = o->collider;
+            n.body = o->body;
+            n.text = o->text;
+            n.picture = o->picture;
+            n.model = o->model;
+            n.sound = o->sound;
+            n.animator = o->animator;
+            for (const auto& b : o->behaviours_) {
+                auto it = pending.find(b.get());
+                if (it == pending.end()) return nullptr;
+                n.behaviours.push_back({b->info_, *it->second->data, *it->second->where});
+            }
+            index[o] = static_cast<int>(plan->nodes.size());
+            plan->nodes.push_back(std::move(n));
+        }
+        return plan;
+    }
+
+    // Makes the objects as make() would from the file, in the same order.
+    Instantiated from_plan(const TemplatePlans::Plan& plan, Object* parent) {
+        std::vector<Object*> made;
+        made.reserve(plan.nodes.size());
+        out_.objects.reserve(plan.nodes.size());
+        for (const TemplatePlans::Plan::Node& n : plan.nodes) {
+            Object* o = engine_.make_object(n.name, n.parent < 0 ? parent : made[static_cast<size_t>(n.parent)]);
+            o->staged_ = true;
+            out_.objects.push_back(o->ref());
+            o->tag = n.tag;
+            o->layer = n.layer;
+            o->local_position = n.position;
+            o->local_euler = n.euler;
+            o->local_scale = n.scale;
+            o->active_ = n.active;
+            o->forget_activity();
+            o->collider = n.collider;
+            o->body = n.body;
+            o->text = n.text;
+            o->picture = n.picture;
+            o->model = n.model;
+            o->sound = n.sound;
+            o->animator = n.animator;
+            for (const TemplatePlans::Plan::Behaviour& b : n.behaviours) {
+                std::unique_ptr<Behaviour> m = b.info->make();
+                m->info_ = b.info;
+                m->object_ = o;
+                m->engine_ = &engine_;
+                o->behaviours_.push_back(std::move(m));
+                pending_.push_back({o->behaviours_.back().get(), &b.data, &b.where});
+            }
+            made.push_back(o);
+        }
+        return finish();
+    }
+
     // The object's path within this file: what fields and buttons name it by.
     std::string local_path(const Object& o) const {
         std::string p = o.name;
@@ -295,7 +423,8 @@ private:
         made->object_ = &o;
         made->engine_ = &engine_;
         o.behaviours_.push_back(std::move(made));
-        pending_.push_back({o.behaviours_.back().get(), &b, where + ", behaviour " + cls});
+        wheres_.push_back(where + ", behaviour " + cls);
+        pending_.push_back({o.behaviours_.back().get(), &b, &wheres_.back()});
     }
 
     // The top object of this file that holds `o`.
@@ -332,13 +461,13 @@ private:
                 if (!field) {
                     std::string known;
                     for (const auto& fi : info.fields) known += (known.empty() ? "" : ", ") + fi.name;
-                    out_.errors.push_back(p.where + ": unknown field '" + it.key() + "'" +
+                    out_.errors.push_back(*p.where + ": unknown field '" + it.key() + "'" +
                                           (known.empty() ? " (the class has no fields)" : " (fields: " + known + ")"));
                     continue;
                 }
                 std::string expected;
                 if (!field->read(*p.behaviour, it.value(), ctx, expected))
-                    out_.errors.push_back(p.where + ", field '" + it.key() + "': expected " + expected + ", got " +
+                    out_.errors.push_back(*p.where + ", field '" + it.key() + "': expected " + expected + ", got " +
                                           shown(it.value()));
             }
         }
@@ -385,11 +514,16 @@ private:
     const AssetFile& file_;
     Instantiated out_;
     std::vector<PendingBehaviour> pending_;
+    std::deque<std::string> wheres_;
     const Object* asker_ = nullptr;  // whose reference is being resolved
 };
 
 Instantiated instantiate(Engine& engine, const AssetFile& file, bool is_scene, Object* parent) {
     return Instantiator(engine, file).run(is_scene, parent);
+}
+
+Instantiated instantiate_template(Engine& engine, const AssetFile& file, Object* parent, TemplatePlans& plans) {
+    return Instantiator(engine, file).run_template(parent, plans);
 }
 
 // ---------------------------------------------------------------- the set
@@ -440,19 +574,29 @@ AssetSet AssetSet::load(const fs::path& dir, std::vector<std::string>& errors) {
     return set;
 }
 
+void AssetSet::changed() {
+    // From one counter for every set, so a set assigned over another never
+    // shows the revision the other had.
+    static std::atomic<uint64_t> next{1};
+    revision_ = next.fetch_add(1);
+}
+
 void AssetSet::add_scene(std::string name, Json data, std::string file) {
     if (file.empty()) file = "scenes/" + name + ".json";
     scenes_[name] = AssetFile{std::move(file), std::move(data)};
+    changed();
 }
 
 void AssetSet::add_template(std::string name, Json data, std::string file) {
     if (file.empty()) file = "templates/" + name + ".json";
     templates_[name] = AssetFile{std::move(file), std::move(data)};
+    changed();
 }
 
 void AssetSet::add_base(std::string name, Json data, std::string file) {
     if (file.empty()) file = "bases/" + name + ".json";
     bases_[name] = AssetFile{std::move(file), std::move(data)};
+    changed();
 }
 
 int AssetSet::scene_number(std::string_view name) const {

@@ -14,9 +14,11 @@
 // a field holding a template takes the template's name.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/object.hpp"
@@ -58,7 +60,10 @@ public:
     void add_base(std::string name, Json data, std::string file = {});
     // Expands scene bases and template copies (see compose.cpp); load() does it.
     void compose(std::vector<std::string>& errors);
-    void set_build_order(std::vector<std::string> scenes) { build_order_ = std::move(scenes); }
+    void set_build_order(std::vector<std::string> scenes) {
+        build_order_ = std::move(scenes);
+        changed();
+    }
 
     const std::vector<std::string>& build_order() const { return build_order_; }
     int scene_number(std::string_view name) const;
@@ -66,12 +71,35 @@ public:
     const AssetFile* template_file(std::string_view name) const;
     const std::map<std::string, AssetFile, std::less<>>& scenes() const { return scenes_; }
     const std::map<std::string, AssetFile, std::less<>>& templates() const { return templates_; }
+    // Changes whenever the set's contents change; two sets with the same
+    // revision hold the same contents (a copy keeps its original's).
+    uint64_t revision() const { return revision_; }
 
 private:
+    void changed();
+    uint64_t revision_ = 0;
     std::vector<std::string> build_order_;
     std::map<std::string, AssetFile, std::less<>> scenes_;
     std::map<std::string, AssetFile, std::less<>> templates_;
     std::map<std::string, AssetFile, std::less<>> bases_;
+};
+
+// What instantiating each template makes, learnt from its first clean
+// instantiation, so the many copies spawned in play (a streak of rain every
+// frame) are made without reading the template's data again. An engine keeps
+// one; it forgets everything when the asset set's revision moves on.
+class TemplatePlans {
+public:
+    TemplatePlans();
+    ~TemplatePlans();
+    TemplatePlans(const TemplatePlans&) = delete;
+    TemplatePlans& operator=(const TemplatePlans&) = delete;
+
+private:
+    friend class Instantiator;
+    struct Plan;
+    uint64_t revision_ = 0;
+    std::unordered_map<const AssetFile*, std::unique_ptr<Plan>> plans_;
 };
 
 struct Instantiated {
@@ -83,6 +111,9 @@ struct Instantiated {
 // `parent`. The objects come out staged (invisible to the world, no hooks run);
 // on any error they are removed again and only the errors come back.
 Instantiated instantiate(Engine& engine, const AssetFile& file, bool is_scene, Object* parent);
+// The same for a template of the engine's own asset set, made from what `plans`
+// learnt of it when it has been made cleanly before.
+Instantiated instantiate_template(Engine& engine, const AssetFile& file, Object* parent, TemplatePlans& plans);
 
 // Loads every scene and template of the set into a scratch engine without running
 // anything; returns every error found.

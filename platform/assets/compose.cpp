@@ -265,6 +265,7 @@ private:
 }  // namespace
 
 void AssetSet::compose(std::vector<std::string>& errors) {
+    changed();
     // Expanded from the data as read, so a template copied in two places is the same in both.
     const auto raw_templates = templates_;
     Composer c(raw_templates, bases_, errors);

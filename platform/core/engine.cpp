@@ -24,6 +24,7 @@ Engine::Engine(const Registry& registry, const AssetSet& assets, Services& servi
       input_(input),
       config_(config),
       physics_(std::make_unique<PhysicsWorld>(*this)),
+      template_plans_(std::make_unique<TemplatePlans>()),
       random_(config.seed) {}
 
 Engine::~Engine() {
@@ -540,7 +541,7 @@ ObjectRef Engine::spawn_at(const TemplateRef& tpl, const Vec3* position, const V
     const AssetFile* file = assets_.template_file(tpl.name);
     if (!file) return {};
     if (parent && parent->destroyed_) return {};
-    Instantiated made = instantiate(*this, *file, false, parent);
+    Instantiated made = instantiate_template(*this, *file, parent, *template_plans_);
     if (!made.errors.empty()) {
         for (auto& e : made.errors) log_.error(e);
         return {};

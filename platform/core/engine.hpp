@@ -28,6 +28,7 @@
 namespace pursuit {
 
 class AssetSet;
+class TemplatePlans;
 class PhysicsWorld;
 class Input;
 class SettingsStore;
@@ -179,6 +180,7 @@ private:
     Input& input_;
     EngineConfig config_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<TemplatePlans> template_plans_;
     Random random_;
     Log log_;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/state_dump.hpp"
 #include "tests/fixtures/engine_fixture.hpp"
 
 namespace pursuit::test {
@@ -238,6 +239,74 @@ TEST_F(EngineTest, PathsInATemplateAreItsOwn) {
     EXPECT_EQ(a->find_child("Gun")->get<Tuning>()->target.get(), a->find_child("Body"));
     EXPECT_EQ(b->find_child("Gun")->get<Tuning>()->target.get(), b->find_child("Body"));
     EXPECT_EQ(a->find_child("Body")->path(), "Root/Car/Body");
+}
+
+// Copies after the first are made from what the first taught the engine: each
+// must come out as the first did, down to its behaviours' fields, and a template
+// changed in the set must be made as it now is.
+TEST_F(EngineTest, EveryCopyOfATemplateIsMadeAlike) {
+    w.scene("Main", objects({object("A"), object("B"), object("C")}));
+    w.tpl("Wreck", object("Wreck"));
+    const Json car = object(
+        "Car", {{"tag", "Police"},
+                {"layer", 9},
+                {"position", {1, 2, 3}},
+                {"euler", {0, 30, 0}},
+                {"scale", {2, 2, 2}},
+                {"collider", {{"size", {2, 1, 4}}, {"trigger", true}}},
+                {"body", {{"mass", 3}}},
+                {"model", {{"name", "car"}}},
+                {"sound", {{"clip", "siren"}, {"loop", true}}},
+                {"animator", {{"controller", "Doors"}, {"parameters", {{"open", true}}}}},
+                {"behaviours", kids({tuning({{"count", 4}, {"target", "Car/Gun"}, {"prefab", "Wreck"}}), probe()})},
+                {"children", kids({object("Gun", {{"active", false}, {"text", {{"text", "bang"}}},
+                                                  {"behaviours", kids({tuning({{"target", "Car"}, {"steps", {1, 2}}})})}}),
+                                   object("Light", {{"picture", {{"image", "glow"}}}})})}});
+    w.tpl("Car", car);
+    ASSERT_TRUE(w.start());
+    Object* made[3] = {};
+    const char* under[3] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        made[i] = w.engine().spawn(TemplateRef{"Car"}, {}, {}, &w.get(under[i])).get();
+        ASSERT_TRUE(made[i]);
+    }
+    // Each copy's objects as the dump shows them, without the parent's name.
+    const Json dump = dump_state(w.engine(), 0, 0, nullptr);
+    Json copies[3] = {Json::array(), Json::array(), Json::array()};
+    for (Json o : dump["objects"]) {
+        const std::string path = o["path"];
+        for (int i = 0; i < 3; ++i) {
+            if (path.rfind(std::string(under[i]) + "/", 0) != 0) continue;
+            o["path"] = path.substr(2);
+            copies[i].push_back(o);
+        }
+    }
+    ASSERT_EQ(copies[0].size(), 3u) << copies[0].dump();
+    EXPECT_EQ(copies[1], copies[0]);
+    EXPECT_EQ(copies[2], copies[0]);
+    for (Object* o : made) {
+        Object* gun = o->find_child("Gun");
+        ASSERT_TRUE(gun);
+        const Tuning& t = *o->get<Tuning>();
+        EXPECT_EQ(t.count, 4);
+        EXPECT_EQ(t.target.get(), gun);  // its own copy's gun
+        EXPECT_EQ(t.prefab.name, "Wreck");
+        EXPECT_EQ(gun->get<Tuning>()->target.get(), o);
+        EXPECT_EQ(gun->get<Tuning>()->steps, (std::vector<int32_t>{1, 2}));
+        EXPECT_FALSE(gun->active());
+    }
+
+    Json changed = car;
+    changed["tag"] = "Taxi";
+    changed["behaviours"] = kids({tuning({{"count", 5}})});
+    changed.erase("children");
+    w.tpl("Car", changed);
+    Object* later = w.engine().spawn(TemplateRef{"Car"}).get();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->tag, "Taxi");
+    EXPECT_EQ(later->get<Tuning>()->count, 5);
+    EXPECT_TRUE(later->children().empty());
+    EXPECT_TRUE(w.errors().empty());
 }
 
 // ---------------------------------------------------------------- reading a folder
