@@ -34,6 +34,8 @@ constexpr float shot_offset = 1.4f;
 // A suspect left behind gets away for good once it is 40 back: over the
 // shoulder, one this near behind is still worth braking for.
 constexpr float mirror_range = 30;
+// Braking for one behind is worth it unless another suspect is this near ahead.
+constexpr float let_by_clear = 25;
 // Closer than this to a suspect in another lane, ease off rather than pass it.
 constexpr float alongside_gap = 9;
 constexpr float alongside_offset = 1.6f;
@@ -433,10 +435,11 @@ void Autopilot::frame() {
     // Nowhere to go and traffic right ahead: brake rather than hit it.
     const float gap = lane_[static_cast<size_t>(nearest_lane(car.position().x))].gap;
     const bool blocked = gap > -car_half_length && gap < 6 && speed > 15;
-    // Never drive past a suspect: one just behind is let by again, and one
-    // close ahead in another lane is followed, not overtaken.
+    // Never drive past a suspect: one just behind is let by again (unless another
+    // is right ahead, to be rammed first), and one close ahead in another lane is
+    // followed, not overtaken. One left behind for another further up gets away.
     const bool passing = quarry_lane_ && quarry_gap_ < alongside_gap && std::fabs(quarry_offset_) > alongside_offset;
-    const bool let_by = quarry_behind_ && !quarry_lane_;
+    const bool let_by = quarry_behind_ && (!quarry_lane_ || quarry_gap_ > let_by_clear);
     hold(Key::Down, blocked || let_by);
     // A press let go of with the fire button last frame is made anew here.
     repress_accelerate_ = false;

@@ -88,7 +88,9 @@ TEST_F(CampaignRunTest, EachTablePaysItsFiguresIntoMoneyWithNothingLostBetweenMi
         const CampaignRow& r = run.rows[i];
         SCOPED_TRACE(r.scene);
         // distance + 1000 per stopped suspect + close chases + 400 per minute + 10 per second left.
-        EXPECT_EQ(r.stopped_bonus, r.won ? 1000.0 : 0.0) << "one suspect, stopped when won";
+        // Level 2 holds two sedans, the others one suspect, all stopped when won.
+        const double suspects = r.scene == "Level_02" ? 2 : 1;
+        EXPECT_EQ(r.stopped_bonus, r.won ? 1000.0 * suspects : 0.0) << "every suspect stopped when won";
         EXPECT_NEAR(r.cash, r.distance + r.stopped_bonus + r.close_chases + r.minutes_left + r.seconds_left, 1e-2);
         if (r.won) {
             EXPECT_GT(r.minutes_left + r.seconds_left, 0.0) << "a won chase has time left";
