@@ -4,12 +4,16 @@
 // machine has (Mesa's llvmpipe on CI: run with LP_NUM_THREADS=2). Each frame
 // ends as the windowed game's does: everything drawn and finished (the window
 // would swap here); no pixels are read back. Reported as frames per second of
-// wall-clock time, simulation and drawing together.
+// wall-clock time, simulation and drawing together: the mean, the median frame, and the
+// worst frame after the first beside its ratio to the median (a shader compiled in the
+// middle of play shows there as one frame many times the median).
 //
 //   LP_NUM_THREADS=2 build/<dir>/bench/bench_render_frame
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +86,9 @@ double raster_cpu_seconds() {
 }
 
 void BM_RenderFrame(benchmark::State& state) {
+    // Every run compiles its shaders as a first play does: Mesa's cache on disk would hide
+    // a compile in the middle of play (MESA_SHADER_CACHE_DISABLE=false keeps the cache).
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     std::vector<std::string> errors;
     AssetSet assets = AssetSet::load(PURSUIT_ASSETS_DIR, errors);
     const std::string level = heavy_level(assets, errors);
@@ -103,12 +110,27 @@ void BM_RenderFrame(benchmark::State& state) {
     for (int i = 0; i < 6 * 60; ++i) p.frame();
     context->bind();
     const double raster_before = raster_cpu_seconds();
+    std::vector<double> frame_ms;
+    frame_ms.reserve(4096);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         p.frame();
         renderer->draw(p.engine(), context->width(), context->height());
         context->finish();
+        frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (!frame_ms.empty()) {
+        const double first_ms = frame_ms.front();
+        const double worst_ms = frame_ms.size() > 1 ? *std::max_element(frame_ms.begin() + 1, frame_ms.end()) : first_ms;
+        std::vector<double> sorted = frame_ms;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const double median_ms = sorted[sorted.size() / 2];
+        state.counters["median_fps"] = 1000 / median_ms;
+        state.counters["first_ms"] = first_ms;
+        state.counters["worst_ms"] = worst_ms;  // after the first frame
+        state.counters["worst_x_median"] = worst_ms / median_ms;
+    }
     const double frames = std::max<double>(1, static_cast<double>(state.iterations()));
     state.counters["raster_cpu_ms"] = (raster_cpu_seconds() - raster_before) * 1000 / frames;
     state.counters["objects"] = static_cast<double>(p.engine().objects().size());

@@ -193,6 +193,32 @@ struct BatchVertex {
     float x, y, z, u, v, r, g, b, a, round;
 };
 
+// The depth and blending a draw is made with. Mesa's software renderer compiles a program
+// again for each of these it meets (and browsers' GL may too), which stalls the frame it
+// first happens in; so every draw takes one of this short list, and the first frame draws
+// each program once with each pass it is used with before anything else (warm_up).
+enum class Pass {
+    solid,        // the world's models: depth tested and written
+    see_through,  // a shield: a constant share of its colour over what is behind
+    backdrop,     // the sky: only where nothing is drawn yet, leaving the depth alone
+    blended,      // shadows, effects, signs in the world: over what is drawn, depth tested
+    added,        // glowing effects: light added to what is behind
+    overlay,      // the interface and the hit flash: over everything, no depth
+};
+
+void use_pass(Pass pass) {
+    const bool depth = pass != Pass::overlay, blend = pass != Pass::solid && pass != Pass::backdrop;
+    if (depth) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glDepthMask(pass == Pass::solid ? GL_TRUE : GL_FALSE);
+    if (!blend) return glDisable(GL_BLEND);
+    glEnable(GL_BLEND);
+    if (pass == Pass::see_through) {
+        glBlendColor(0, 0, 0, 0.35f);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    } else glBlendFunc(GL_SRC_ALPHA, pass == Pass::added ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+}
+
 GLuint compile(GLenum type, const char* src, std::vector<std::string>& errors) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -372,6 +398,7 @@ struct Renderer::Impl {
     std::vector<BatchVertex> batch_verts;
     GLuint font_tex = 0;
     bool font_ok = false;
+    bool warmed = false;  // warm_up has run
     std::vector<stbtt_packedchar> glyphs;  // one block per range, in glyph_ranges order
     float ascent = 0;
     std::vector<std::string> missing_models;
@@ -525,9 +552,49 @@ struct Renderer::Impl {
         const BatchVertex lo_l{-1, left_y, 1, 0, 0, low.x, low.y, low.z, 1, 0}, lo_r{1, right_y, 1, 0, 0, low.x, low.y, low.z, 1, 0};
         const BatchVertex hi_l{-1, left_y + up, 1, 0, 0, top.x, top.y, top.z, 1, 0}, hi_r{1, right_y + up, 1, 0, 0, top.x, top.y, top.z, 1, 0};
         batch_verts.insert(batch_verts.end(), {lo_l, lo_r, hi_l, hi_l, lo_r, hi_r});
-        glDepthMask(GL_FALSE);
+        use_pass(Pass::backdrop);
         draw_batch(shapes(), Mat4::identity(), batch_verts);
-        glDepthMask(GL_TRUE);
+    }
+
+    // Draws a speck with each program in each pass it is drawn with, for the frame to clear
+    // away: the programs' first uses, and their compiling, all happen here, before the first
+    // frame, instead of in the middle of play when a shield, a flash or a lamp first shows.
+    void warm_up() {
+        const float lo = -1, hi = -0.99f;  // a speck in the corner of the frame
+        std::vector<BatchVertex> speck;
+        auto batch = [&](Batch& b, Pass pass) {
+            use_pass(pass);
+            speck = {{lo, lo, 0.5f, 0, 0, 0, 0, 0, 0, 0}, {hi, lo, 0.5f, 0, 0, 0, 0, 0, 0, 0}, {lo, hi, 0.5f, 0, 0, 0, 0, 0, 0, 0}};
+            draw_batch(b, Mat4::identity(), speck);
+        };
+        batch(shapes(), Pass::backdrop);
+        batch(shapes(), Pass::overlay);
+        batch(effects(), Pass::blended);
+        batch(effects(), Pass::added);
+        batch(texts(), Pass::blended);
+        batch(texts(), Pass::overlay);
+        GLuint vao = 0, vbo = 0;
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        const Vertex corner[3] = {{lo, lo, 0.5f, 0, 1, 0, 0, 0, 0, 0}, {hi, lo, 0.5f, 0, 1, 0, 0, 0, 0, 0}, {lo, hi, 0.5f, 0, 1, 0, 0, 0, 0, 0}};
+        glBufferData(GL_ARRAY_BUFFER, sizeof corner, corner, GL_STATIC_DRAW);
+        float_attributes(sizeof(Vertex), {3, 3, 3, 1});
+        const Mat4 identity = Mat4::identity();
+        for (Pass pass : {Pass::solid, Pass::see_through}) {
+            use_pass(pass);
+            for (const World& w : world) {
+                glUseProgram(w.program);
+                glUniformMatrix4fv(glGetUniformLocation(w.program, "u_view_proj"), 1, GL_FALSE, identity.m.data());
+                glUniformMatrix4fv(w.model, 1, GL_FALSE, identity.m.data());
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+            }
+        }
+        glBindVertexArray(0);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        warmed = true;
     }
 
     // Adds the glyph quads of a text with its baseline starting at (x, y) (y up), `size`
@@ -771,10 +838,9 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    if (!r.warmed) r.warm_up();
+    use_pass(Pass::solid);
 
     Vec3 sky_top = night ? Vec3{0.02f, 0.03f, 0.08f} : Vec3{0.32f, 0.55f, 0.88f};
     Vec3 sky_low = night ? Vec3{0.08f, 0.08f, 0.14f} : Vec3{0.78f, 0.86f, 0.95f};
@@ -800,10 +866,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     else r.sky(sky_top, sky_low);
     if (const float flash = shared_number(engine, "Impact_Effects.flash"); flash > 0 && world) {
         // A hit: the whole view flushes red for a moment.
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
+        use_pass(Pass::overlay);
         std::vector<BatchVertex> red;
         add_rect(red, {0, 0, static_cast<float>(width), static_cast<float>(height)}, {0.9f, 0.08f, 0.05f, 0.45f * flash});
         r.draw_batch(r.shapes(), ortho(static_cast<float>(width), static_cast<float>(height)), red);
@@ -990,14 +1053,9 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         current = light_counts.size();
         given = {};
         bound_vao = nullptr;
-        glEnable(GL_BLEND);
-        glBlendColor(0, 0, 0, 0.35f);
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-        glDepthMask(GL_FALSE);
+        use_pass(Pass::see_through);
         for (const Piece& p : pieces)
             if (p.draw->see_through) draw_piece(p);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
     }
@@ -1006,9 +1064,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     glFlush();
 
     // Blob shadows and world-space text, blended over the world.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    use_pass(Pass::blended);
     // All the shadows in one draw: a soft blob under each model that casts one.
     const float shade = night ? 0.35f : 0.5f;
     for (const Draw& d : draws) {
@@ -1068,23 +1124,15 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
                 out.push_back({corner[i].x, corner[i].y, corner[i].z, uv[i][0], uv[i][1], p.color.x, p.color.y, p.color.z, p.alpha, streak ? 0.f : 1.f});
         }
     }
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     r.draw_batch(r.effects(), vp, r.batch_verts);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    use_pass(Pass::added);
     r.draw_batch(r.effects(), vp, added);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
 }
 
 void Renderer::draw_interface(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     // The interface, in the reference frame fitted to the window.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
+    use_pass(Pass::overlay);
     glDisable(GL_CULL_FACE);
     const Viewport view = Viewport::fit(width, height, safe_area_);
     Mat4 ui = ortho(static_cast<float>(width), static_cast<float>(height));
@@ -1168,8 +1216,6 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
         }
     }
     flush();
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
     glBindVertexArray(0);
 }
 
