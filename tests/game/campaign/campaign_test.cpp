@@ -50,7 +50,7 @@ const LevelCase levels[] = {
     {"Level_027", Kind::chase, 3},
     {"Level_028", Kind::gates, 14},
     {"Level_029", Kind::chase, 3},
-    {"Level_030", Kind::chase, 4},
+    {"Level_030", Kind::chase, 5},
     {"level_01_mode_02", Kind::chase, 2},
     {"level_02_mode_02", Kind::gates, 8},
     {"level_03_mode_02", Kind::chase, 2},
