@@ -15,6 +15,7 @@
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
 #include "platform/core/state_dump.hpp"
+#include "platform/input/replay.hpp"
 #if PURSUIT_SCREENSHOTS
 #include "platform/render/screenshot.hpp"
 #else
@@ -200,34 +201,11 @@ bool write_dump(HeadlessPlatform& p, const std::string& where, std::ostream& out
     return true;
 }
 
-// The on-screen button on an object, as a player's finger would use it. Returns
-// why it could not be used, or nothing.
-std::string use_button(Engine& e, const std::string& target, const std::string& how) {
-    ObjectRef r = e.find_path(target);
-    if (!r) return "no object " + token_text(target) + " to " + how;
-    Object& o = *r;
-    if (!o.button) return token_text(o.path()) + " has no button to " + how;
-    if (!o.active()) return "the button " + token_text(o.path()) + " is not shown, so it cannot be used";
-    if (!o.button->interactable) return {};
-    auto run = [&](const std::vector<ButtonBinding>& list) {
-        // Copied: a binding may load a scene or destroy the button itself.
-        const std::vector<ButtonBinding> calls = list;
-        for (const ButtonBinding& b : calls) e.call(b.target ? b.target.get() : r.get(), b.call);
-    };
-    if (how == "press" || how == "click") run(o.button->press);
-    if (!r) return {};
-    if (how == "release" || how == "click") run(o.button->release);
-    if (!r) return {};
-    if (how == "click") run(o.button->click);
-    return {};
-}
-
-// Applies one line when its time comes. Names are checked now, against the scene
-// as it is then; returns false (and logs why, naming the line) when the line
-// could not do what it says.
-bool apply(HeadlessPlatform& p, const Command& c, const std::string& script_name, std::ostream& out,
+// Applies one line when its time comes, through the controls (so a recording
+// keeps it). Names are checked now, against the scene as it is then; returns
+// false (and logs why, naming the line) when the line could not do what it says.
+bool apply(HeadlessPlatform& p, Controls& controls, const Command& c, const std::string& script_name, std::ostream& out,
            std::ostream& err) {
-    Engine& e = p.engine();
     Input& in = p.input();
     const auto& w = c.words;
     const auto& n = c.numbers;
@@ -247,33 +225,24 @@ bool apply(HeadlessPlatform& p, const Command& c, const std::string& script_name
         if (w[2] == "up") in.set_pointer_held(false);
         if (w[2] == "move") in.move_pointer(n[0]);
     } else if (cmd == "press" || cmd == "release" || cmd == "click") {
-        why = use_button(e, w[2], cmd);
-    } else if (cmd == "call" || cmd == "send") {
-        ObjectRef r = e.find_path(w[2]);
-        if (!r) {
-            why = "no object " + token_text(w[2]) + " to " + cmd + " " + token_text(w[3]);
-        } else if (cmd == "call") {
-            if (!e.call(r.get(), w[3])) why = token_text(r->path()) + " could not run " + token_text(w[3]);
-        } else {
-            e.send(r, w[3]);
-        }
+        why = controls.use_button(w[2], cmd);
+    } else if (cmd == "call") {
+        why = controls.call(w[2], w[3]);
+    } else if (cmd == "send") {
+        why = controls.send(w[2], w[3]);
     } else if (cmd == "set") {
         std::string value;
         for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
-        set_static(e.registry(), w[2], value, why);
+        why = controls.set_static(w[2], value);
     } else if (cmd == "timescale") {
-        e.set_time_scale(n[0]);
+        controls.time_scale(n[0]);
     } else if (cmd == "load") {
-        if (!e.assets().scene(w[2])) {
-            why = "no scene " + token_text(w[2]) + " to load";
-        } else {
-            e.load_scene(w[2]);
-        }
+        why = controls.load_scene(w[2]);
     } else if (cmd == "dump") {
         if (!write_dump(p, w[2], out, err)) why = "the dump to " + token_text(w[2]) + " was not written";
     }
     if (why.empty()) return true;
-    e.log().error(script_name + ":" + std::to_string(c.line) + ": " + why);
+    controls.log_error(script_name + ":" + std::to_string(c.line) + ": " + why);
     return false;
 }
 
@@ -290,6 +259,109 @@ bool take_screenshots(Engine& engine, double clock, const std::vector<std::strin
         }
     }
     return true;
+}
+
+bool read_whole(const std::string& path, std::string& text) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    text = s.str();
+    return !f.bad();
+}
+
+bool write_whole(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    return f && (f << text) && f.flush();
+}
+
+// Plays a replay from its first frame to its last and dumps the state it ends in.
+int play_replay(const std::string& file, const std::string& dump_file, bool quiet, const Registry& registry,
+                const AssetSet& assets, std::ostream& out, std::ostream& err) {
+    std::string text, why;
+    if (!read_whole(file, text)) {
+        err << "pursuit-sim: cannot read the replay '" << file << "'\n";
+        return 2;
+    }
+    const std::optional<Replay> r = parse_replay(text, why);
+    if (!r) {
+        err << "pursuit-sim: replay " << file << ": " << why << "\n";
+        return 2;
+    }
+    for (const auto& [field, value] : r->sets)
+        if (!set_static(registry, field, value, why)) {
+            err << "pursuit-sim: replay " << file << ": its header sets " << field << ": " << why << "\n";
+            return 2;
+        }
+    struct RestoreServiceSettings {
+        ServiceSettings saved = service_settings();
+        ~RestoreServiceSettings() { set_service_settings(saved); }
+    } restore_service_settings;
+    ServiceSettings settings = service_settings();
+    settings.promotion_base = r->promotion_base;
+    settings.ads_game_id = r->ads_game_id;
+    settings.ads_game_id_set = r->ads_game_id_set;
+    settings.ads_test_mode = r->ads_test_mode;
+    settings.ads_test_mode_set = r->ads_test_mode_set;
+    settings.package_id = r->package_id;
+    set_service_settings(settings);
+
+    const bool live = r->services == "live";
+    HeadlessOptions options;
+    options.seed = r->seed;
+    options.fps = live ? 60 : r->fps;
+    options.platform = r->platform;
+    options.language = r->language;
+    options.live_services = live;
+    HeadlessPlatform p(registry, assets, options);
+    std::unique_ptr<SettingsStore> store = make_memory_store();
+    StoreEntries entries(r->store.begin(), r->store.end());
+    store->set_many(entries);
+    p.use_store(*store);
+    std::unique_ptr<Leaderboard> board;
+    if (live) {
+        board = replayed_leaderboard(*r);
+        p.use_leaderboard(*board);
+    }
+    Engine& engine = p.engine();
+    for (const std::string& line : r->log) {
+        if (line.rfind(Log::error_prefix, 0) == 0) {
+            engine.log().error(line.substr(std::string_view(Log::error_prefix).size()));
+        } else {
+            engine.log().info(line);
+        }
+    }
+    if (!quiet) engine.log().echo = [&err](const std::string& line) { err << line << "\n"; };
+    if (!engine.start(r->start_scene) && !(r->start_fallback && !r->start_scene.empty() && engine.start())) {
+        err << "pursuit-sim: replay " << file << ": could not open the first scene\n";
+        return 2;
+    }
+    Controls controls(engine, p.input());
+    const double step = live ? 0 : 1.0 / r->fps;
+    for (size_t i = 0; i < r->frames.size(); ++i) {
+        const ReplayFrame& f = r->frames[i];
+        for (const ReplayEvent& e : f.before)
+            if (std::string no = controls.apply(e); !no.empty()) {
+                err << "pursuit-sim: replay " << file << ": frame " << i + 1 << " went another way than the recorded run: "
+                    << no << "\n";
+                return 2;
+            }
+        if (live) {
+            p.frame(f.dt);
+        } else if (f.dt != step) {
+            err << "pursuit-sim: replay " << file << ": frame " << i + 1 << " lasts " << f.dt << " s; the simulator's run at "
+                << r->fps << " frames a second had 1/" << r->fps << "\n";
+            return 2;
+        } else {
+            p.frame();
+        }
+        controls.frame_ran(f.dt);
+    }
+    if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
+    if (!quiet)
+        err << "pursuit-sim: replayed " << p.frames() << " frames, " << p.clock() << " s, scene '" << engine.scene_name()
+            << "'\n";
+    return 0;
 }
 
 }  // namespace
@@ -329,6 +401,9 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     cli.add_option("--promo-base", promo_base, "promotion server base address, scheme and host included (empty: no promotion panel)");
     cli.add_option("--ads-game-id", ads_game_id, "advertising game identifier given to the service");
     cli.add_option("--ads-test-mode", ads_test_mode, "ask the advertising service for test adverts: true or false");
+    std::string replay_file, record_file;
+    auto* replay_opt = cli.add_option("--replay", replay_file, "play a replay (a recorded run of the game, the simulator's or a window's or page's) and dump the state it ends in (with --dump); other options of the run do not apply");
+    cli.add_option("--record", record_file, "write the run's replay to FILE when it ends")->excludes(replay_opt);
     cli.add_flag("--autopilot", autopilot, "let the autopilot drive: it plays through the keys and on-screen buttons");
     auto* campaign_opt = cli.add_option("--campaign", campaign_levels, "from the start scene and an empty store, let the autopilot play levels 1 to N of a mode family through the real screens, calling at the garages between missions, and print one row per mission (--start, --script and --run do not apply)")->check(CLI::Range(1, 30));
     cli.add_option("--family", campaign_family, "with --campaign: the mode family played, 1 (levels 1-30) or 2 (levels 1-12)")->capture_default_str()->check(CLI::Range(1, 2))->needs(campaign_opt);
@@ -357,6 +432,22 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         out << "checked " << assets.scenes().size() << " scenes and " << assets.templates().size()
             << " templates: " << asset_errors.size() << (asset_errors.size() == 1 ? " error" : " errors") << "\n";
         return asset_errors.empty() ? 0 : 1;
+    }
+
+    if (!replay_file.empty()) {
+        for (const char* other : {"--start", "--seed", "--fps", "--store", "--store-memory", "--language", "--platform",
+                                  "--set", "--script", "--run", "--screenshot", "--at", "--promo-base", "--ads-game-id",
+                                  "--ads-test-mode", "--autopilot", "--campaign"})
+            if (cli.count(other) > 0) {
+                err << "pursuit-sim: --replay plays the run as it was recorded; leave out " << other << "\n";
+                return 2;
+            }
+        return play_replay(replay_file, dump_file, quiet, registry, assets, out, err);
+    }
+    if (!record_file.empty() && (autopilot || campaign_levels > 0)) {
+        err << "pursuit-sim: --record keeps a script's run; the autopilot's taps are not recorded, so leave out "
+            << (autopilot ? "--autopilot" : "--campaign") << "\n";
+        return 2;
     }
 
     if (shot_files.size() != shot_times.size()) {
@@ -427,6 +518,39 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     if (!quiet) engine.log().echo = [&err](const std::string& line) { err << line << "\n"; };
     for (const auto& e : asset_errors) engine.log().error(e);
 
+    std::optional<ReplayRecorder> recorder;
+    std::unique_ptr<SettingsStore> recorded;
+    if (!record_file.empty()) {
+        Replay header;
+        header.seed = seed;
+        header.services = "sim";
+        header.fps = fps;
+        header.platform = platform;
+        header.language = language;
+        header.start_scene = start;
+        const ServiceSettings& s = service_settings();
+        header.promotion_base = s.promotion_base;
+        header.ads_game_id = s.ads_game_id;
+        header.ads_game_id_set = s.ads_game_id_set;
+        header.ads_test_mode = s.ads_test_mode;
+        header.ads_test_mode_set = s.ads_test_mode_set;
+        header.package_id = s.package_id;
+        for (const std::string& set : sets) {
+            const size_t eq = set.find('=');
+            header.sets.emplace_back(set.substr(0, eq), set.substr(eq + 1));
+        }
+        recorder.emplace(std::move(header));
+        recorded = recorded_store(p.store(), *recorder);
+        p.use_store(*recorded);
+        recorder->started(engine.log());
+    }
+    Controls controls(engine, p.input(), recorder ? &*recorder : nullptr);
+    const auto save_record = [&]() {
+        if (!recorder || write_whole(record_file, recorder->text())) return true;
+        err << "pursuit-sim: cannot write the replay to '" << record_file << "'\n";
+        return false;
+    };
+
     if (!engine.start(start)) {
         err << "pursuit-sim: could not open the first scene\n";
         if (!dump_file.empty()) write_dump(p, dump_file, out, err);
@@ -450,9 +574,10 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     while (p.frames() < frames && !p.app().quit_requested()) {
         const double now = static_cast<double>(p.frames()) / fps;  // the start of the coming frame
         while (next < script.size() && script[next].time <= now + 1e-9)
-            failed_lines += apply(p, script[next++], script_name, out, err) ? 0 : 1;
+            failed_lines += apply(p, controls, script[next++], script_name, out, err) ? 0 : 1;
         if (pilot) pilot->frame();
         p.frame();
+        controls.frame_ran(1.0 / fps);
         if (!take_screenshots(engine, p.clock(), shot_files, shot_times, shooter, err)) return 2;
     }
     for (size_t i = 0; i < shot_times.size(); ++i)
@@ -462,6 +587,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
             return 2;
         }
     if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
+    if (!save_record()) return 2;
     if (!quiet)
         err << "pursuit-sim: " << p.frames() << " frames, " << p.clock() << " s, scene '" << engine.scene_name()
             << "' (" << engine.scene_number() << "), " << engine.objects().size() << " objects, "

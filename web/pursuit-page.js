@@ -257,7 +257,26 @@
   // ---- window.pursuit: for tests and bug reports ----
   window.pursuit = {
     ready: function () { return ready; },
-    dump: function () { return JSON.parse(call("pursuit_dump", "string", [], []) || "{}"); },
+    // The simulator's dump of the game's state; `true`: as its text, to the byte.
+    dump: function (text) {
+      var t = call("pursuit_dump", "string", [], []) || "{}";
+      return text ? t : JSON.parse(t);
+    },
+    // The run so far as a replay file (pursuit-sim --replay FILE plays it to the
+    // same dump): downloaded, and returned; `false` only returns it.
+    replay: function (download) {
+      var text = call("pursuit_replay", "string", [], []) || "";
+      if (download !== false) {
+        var a = document.createElement("a");
+        a.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+        a.download = "pursuit-last-mission.replay";
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
+      }
+      return text;
+    },
     layout: function () { return JSON.parse(call("pursuit_layout", "string", [], []) || "[]"); },
     set: function (field, value) {
       var why = call("pursuit_set", "string", ["string", "string"], [field, JSON.stringify(value)]);

@@ -1,5 +1,8 @@
 #include "platform/input/input.hpp"
 
+
+#include "platform/input/replay.hpp"
+
 namespace pursuit {
 namespace {
 constexpr const char* names[] = {"Left", "Right", "Up", "Down", "X", "O", "Escape"};
@@ -19,14 +22,35 @@ void Input::end_frame() {
     mouse_x_ = 0;
 }
 
+// Only changes are recorded: a press of a held key, or the tilt read again
+// unchanged, does nothing, so a replay loses nothing by leaving it out.
 void Input::press(Key k) {
+    if (recorder_ && !held_[index(k)]) recorder_->event({.kind = ReplayEvent::Kind::key_down, .key = k});
     if (!held_[index(k)]) down_[index(k)] = true;
     held_[index(k)] = true;
 }
 
 void Input::release(Key k) {
+    if (recorder_ && held_[index(k)]) recorder_->event({.kind = ReplayEvent::Kind::key_up, .key = k});
     if (held_[index(k)]) up_[index(k)] = true;
     held_[index(k)] = false;
+}
+
+void Input::set_tilt(Vec3 t) {
+    const auto same = [](float a, float b) { return same_bits<uint32_t>(a) == same_bits<uint32_t>(b); };
+    if (recorder_ && !(same(t.x, tilt_.x) && same(t.y, tilt_.y) && same(t.z, tilt_.z)))
+        recorder_->event({.kind = ReplayEvent::Kind::tilt, .x = t.x, .y = t.y, .z = t.z});
+    tilt_ = t;
+}
+
+void Input::set_pointer_held(bool held) {
+    if (recorder_ && held != pointer_held_) recorder_->event({.kind = ReplayEvent::Kind::pointer_held, .id = held});
+    pointer_held_ = held;
+}
+
+void Input::move_pointer(float dx) {
+    if (recorder_ && dx != 0) recorder_->event({.kind = ReplayEvent::Kind::pointer_move, .x = dx});
+    mouse_x_ += dx;
 }
 
 }  // namespace pursuit

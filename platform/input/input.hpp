@@ -12,6 +12,8 @@
 
 namespace pursuit {
 
+class ReplayRecorder;
+
 enum class Key : uint8_t { Left, Right, Up, Down, X, O, Escape, Count };
 
 std::optional<Key> key_from_name(std::string_view name);
@@ -42,10 +44,12 @@ public:
     void end_frame();
     void press(Key k);
     void release(Key k);
-    void set_tilt(Vec3 t) { tilt_ = t; }
-    void set_pointer_held(bool held) { pointer_held_ = held; }
-    void move_pointer(float dx) { mouse_x_ += dx; }
+    void set_tilt(Vec3 t);
+    void set_pointer_held(bool held);
+    void move_pointer(float dx);
     void set_touches(std::vector<Touch> t) { touches_ = std::move(t); }
+    // Every change fed in from now on is also written to this recorder (none: not recorded).
+    void record_to(ReplayRecorder* recorder) { recorder_ = recorder; }
 
 private:
     static size_t index(Key k) { return static_cast<size_t>(k); }
@@ -55,6 +59,7 @@ private:
     bool pointer_held_ = false;
     float mouse_x_ = 0;
     std::vector<Touch> touches_;
+    ReplayRecorder* recorder_ = nullptr;
 };
 
 }  // namespace pursuit

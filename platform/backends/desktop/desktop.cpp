@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/backends/desktop/desktop_input.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/input/replay.hpp"
 #include "platform/render/offscreen.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/render/ui_input.hpp"
@@ -62,11 +64,10 @@ private:
 struct Desktop {
     Engine* engine = nullptr;
     Input* input = nullptr;
-    render::ButtonInput buttons;
+    Controls* controls = nullptr;
     GLFWwindow* window = nullptr;
     bool fullscreen = false;
     int windowed_x = 100, windowed_y = 100, windowed_w = 1280, windowed_h = 720;
-    FocusPause focus_pause;
     bool focused = true;
     double last_cursor_x = 0;
     bool have_cursor = false;
@@ -98,8 +99,8 @@ struct Desktop {
     // Losing the window pauses the mission as the on-screen pause button would.
     void focus_lost() {
         focused = false;
-        buttons.cancel_all(*engine);
-        focus_pause.focus_lost(*engine, *input);
+        controls->buttons_cancel_all();
+        controls->focus_lost();
     }
 };
 
@@ -122,8 +123,8 @@ void on_mouse_button(GLFWwindow* w, int button, int action, int) {
     float rx, ry;
     d.reference_point(x, y, rx, ry);
     d.input->set_pointer_held(action == GLFW_PRESS);
-    if (action == GLFW_PRESS) d.buttons.pointer_down(*d.engine, 0, rx, ry);
-    if (action == GLFW_RELEASE) d.buttons.pointer_up(*d.engine, 0, rx, ry);
+    if (action == GLFW_PRESS) d.controls->button_down(0, rx, ry);
+    if (action == GLFW_RELEASE) d.controls->button_up(0, rx, ry);
 }
 
 void on_cursor(GLFWwindow* w, double x, double) {
@@ -175,6 +176,24 @@ render::Image read_window(int width, int height) {
     return image;
 }
 
+bool in_level(const Engine& engine) { return engine.scene_name().rfind("Level_", 0) == 0; }
+
+// The replay goes beside the store, written whole under another name first so a
+// crash mid-write leaves the previous one.
+void save_replay(const ReplayRecorder& recorder, const std::filesystem::path& path, Log& log) {
+    const std::string text = recorder.text();
+    const std::filesystem::path part = path.string() + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(part, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(part, ec);
+        log.error("replay: could not write " + path.string());
+    }
+}
+
 }  // namespace
 
 int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopOptions& options) {
@@ -207,19 +226,25 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
     StoreErrorSink report = [&problems](const std::string& m) { problems.push_back(m); };
     std::unique_ptr<SettingsStore> store = open_sqlite_store(store_path, report);
 
+    const uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    ReplayRecorder recorder(live_replay(seed, "desktop", language, options.start_scene, false));
+    std::unique_ptr<SettingsStore> recorded = recorded_store(*store, recorder);
+    const std::filesystem::path replay_path = store_path.parent_path() / "last-mission.replay";
+
     Services services;
-    services.store = store.get();
+    services.store = recorded.get();
     services.app = &app;
     services.events = &events;
     Input input;
     EngineConfig config;
-    config.seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    config.seed = seed;
     Engine engine(registry, assets, services, input, config);
     engine.log().echo = [](const std::string& line) { std::cerr << line << "\n"; };
     // The services report into the engine's log, so they are made once it exists.
     Log& log = engine.log();
-    std::unique_ptr<Leaderboard> leaderboard =
+    std::unique_ptr<Leaderboard> board_file =
         open_sqlite_leaderboard(store_path, [&log](const std::string& m) { log.error(m); });
+    std::unique_ptr<Leaderboard> leaderboard = recorded_leaderboard(*board_file, recorder);
     std::unique_ptr<Advertising> ads = make_local_advertising(log);
     std::unique_ptr<Analytics> analytics = make_local_analytics(log);
     std::unique_ptr<HttpClient> http = make_curl_http(log);
@@ -240,9 +265,11 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
     auto renderer = std::make_unique<render::Renderer>(rs, render_problems);
     for (const std::string& p : render_problems) engine.log().error(p);
 
+    Controls controls(engine, input, &recorder);
     Desktop d;
     d.engine = &engine;
     d.input = &input;
+    d.controls = &controls;
     d.window = window;
     glfwSetWindowUserPointer(window, &d);
     glfwSetKeyCallback(window, on_key);
@@ -251,6 +278,7 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
     glfwSetWindowFocusCallback(window, on_focus);
     if (!options.windowed) d.toggle_fullscreen();
 
+    recorder.started(engine.log());
     if (!engine.start(options.start_scene)) {
         std::cerr << "pursuit: could not open the first scene"
                   << (options.start_scene.empty() ? std::string() : " '" + options.start_scene + "'") << "\n";
@@ -273,9 +301,11 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         if (dt > 0.25) dt = 0.25;  // a dragged or stalled window does not fast-forward the chase
-        engine.tick(dt);
+        const bool was_in_level = in_level(engine);
+        controls.tick(dt);
         clock += dt;
-        d.focus_pause.frame_done();
+        // A mission over: its replay (the run up to here) is kept.
+        if (was_in_level && !in_level(engine)) save_replay(recorder, replay_path, log);
         if (sound) {
             sound_sync.frame(engine, *sound);
             sound->update(static_cast<float>(dt));
@@ -283,7 +313,7 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
         int fw, fh;
         glfwGetFramebufferSize(window, &fw, &fh);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderer->set_pressed(d.buttons.held());
+        renderer->set_pressed(controls.buttons().held());
         if (fw > 0 && fh > 0) renderer->draw(engine, fw, fh);
         ++frame;
         const bool last_frame =
@@ -298,6 +328,7 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
         if (last_frame) break;
     }
     if (sound) sound_sync.stop_all(*sound);
+    save_replay(recorder, replay_path, log);
     renderer.reset();
     glfwDestroyWindow(window);
     glfwTerminate();

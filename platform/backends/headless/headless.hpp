@@ -28,6 +28,11 @@ struct HeadlessOptions {
     // they must outlive the platform). Calls to them are not recorded as events.
     HttpClient* http = nullptr;
     AddressOpener* opener = nullptr;
+    // As a window's or a page's game, for playing back their replays: the local
+    // advertising and analytics stand-ins (which write to the log and put up the
+    // game's own advert cards), the other services' calls not recorded, events
+    // unstamped, and the clock the sum of the frames' own time steps.
+    bool live_services = false;
 };
 
 class HeadlessPlatform {
@@ -43,25 +48,40 @@ public:
     // Events recorded during frame k carry the time k / fps, the frame's end.
     void frame() {
         ++frames_;
+        clock_ = static_cast<double>(frames_) / fps_;
         engine_->tick(1.0 / fps_);
+    }
+    // One frame of `dt` seconds, as a window's frame is.
+    void frame(double dt) {
+        ++frames_;
+        clock_ += dt;
+        engine_->tick(dt);
     }
     uint64_t frames() const { return frames_; }
     // The simulator's clock: frames / fps since the run began (during a frame,
-    // counting that frame).
-    double clock() const { return static_cast<double>(frames_) / fps_; }
+    // counting that frame), or the sum of the frames' steps.
+    double clock() const { return clock_; }
+    // Used instead of the platform's own from now on (before the first scene opens).
+    void use_store(SettingsStore& store) { services_.store = &store; }
+    void use_leaderboard(Leaderboard& leaderboard) { services_.leaderboard = &leaderboard; }
     int fps() const { return fps_; }
 
 private:
     int fps_;
     uint64_t frames_ = 0;
+    double clock_ = 0;
     EventRecorder events_;
-    RecordingAdvertising ads_{events_};
-    RecordingAnalytics analytics_{events_};
-    OfflineHttp http_{events_};
-    RecordingLeaderboard leaderboard_{events_};
-    RecordingOpener opener_{events_};
-    RecordingAudio audio_{events_};
+    EventRecorder unseen_;  // the services' calls a live game does not record
+    EventRecorder& service_events_;
+    RecordingAdvertising ads_{service_events_};
+    RecordingAnalytics analytics_{service_events_};
+    OfflineHttp http_{service_events_};
+    RecordingLeaderboard leaderboard_{service_events_};
+    RecordingOpener opener_{service_events_};
+    RecordingAudio audio_{service_events_};
     RecordingApplication app_;
+    std::unique_ptr<Advertising> local_ads_;
+    std::unique_ptr<Analytics> local_analytics_;
     std::vector<std::string> store_problems_;
     std::unique_ptr<SettingsStore> store_;
     Services services_;

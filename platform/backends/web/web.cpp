@@ -19,6 +19,7 @@
 #include "platform/core/state_dump.hpp"
 #include "platform/input/devices.hpp"
 #include "platform/input/input.hpp"
+#include "platform/input/replay.hpp"
 #include "platform/input/tilt.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/render/ui_input.hpp"
@@ -125,12 +126,14 @@ struct Web {
     std::unique_ptr<FeltAudio> felt;
     Services services;
     Input input;
+    std::unique_ptr<ReplayRecorder> recorder;  // the run so far, for window.pursuit.replay()
+    std::unique_ptr<SettingsStore> recorded_store;
+    std::unique_ptr<Leaderboard> recorded_leaderboard;
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<Controls> controls;
     std::unique_ptr<render::Renderer> renderer;
-    render::ButtonInput buttons;
     SoundSourceSync sound_sync;
     PadMapper pad;
-    FocusPause focus_pause;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
     int width = 0, height = 0;        // canvas pixels
     double css_w = 1, css_h = 1;      // canvas CSS pixels
@@ -211,10 +214,9 @@ struct Web {
             input.release(Key::Escape);
             back_pending = false;
         }
-        engine->tick(dt);
+        controls->tick(dt);
         clock += dt;
         ++frames;
-        focus_pause.frame_done();
         if (sound) {
             sound_sync.frame(*engine, *sound);
             sound->update(static_cast<float>(dt));
@@ -222,12 +224,12 @@ struct Web {
         if (app->quit_requested()) {
             // Where a phone's game would close, the page goes back to its start screen.
             app->clear_quit();
-            buttons.cancel_all(*engine);
+            controls->buttons_cancel_all();
             if (sound) sound_sync.stop_all(*sound);
-            engine->load_scene(0);
+            controls->load_scene("");
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderer->set_pressed(buttons.held());
+        renderer->set_pressed(controls->buttons().held());
         renderer->draw(*engine, width, height);
         if (frame_ms.size() < 100000) frame_ms.push_back(static_cast<float>(emscripten_get_now() - now * 1000.0));
         if (!first_frame_marked) {
@@ -240,10 +242,10 @@ struct Web {
         if (now_present == present) return;
         present = now_present;
         if (!present) {
-            buttons.cancel_all(*engine);
+            controls->buttons_cancel_all();
             pointers_down.clear();
             drag_pointer = -1;
-            focus_pause.focus_lost(*engine, input);
+            controls->focus_lost();
             web_audio_running(0);
         } else {
             web_audio_running(1);
@@ -261,7 +263,7 @@ struct Web {
                     drag_pointer = id;
                     drag_last_x = x;
                 }
-                buttons.pointer_down(*engine, id, rx, ry);
+                controls->button_down(id, rx, ry);
                 break;
             case 1:  // moved
                 if (id == drag_pointer) {
@@ -269,16 +271,16 @@ struct Web {
                     input.move_pointer(static_cast<float>((x - drag_last_x) * 1280.0 / css_w) * 0.05f);
                     drag_last_x = x;
                 }
-                buttons.pointer_move(*engine, id, rx, ry);
+                controls->button_move(id, rx, ry);
                 break;
             case 2:  // lifted
             case 3:  // cancelled
                 if (held != pointers_down.end()) pointers_down.erase(held);
                 if (id == drag_pointer) drag_pointer = -1;
                 if (phase == 2)
-                    buttons.pointer_up(*engine, id, rx, ry);
+                    controls->button_up(id, rx, ry);
                 else
-                    buttons.pointer_cancel(*engine, id);
+                    controls->button_cancel(id);
                 break;
             default: return;
         }
@@ -316,13 +318,17 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     Web* self = w.get();
     self->report_to = [self](const std::string& m) { self->early_problems.push_back(m); };
     const StoreErrorSink report = [self](const std::string& m) { self->report_to(m); };
-    w->store = open_web_store(report);
-    w->services.store = w->store.get();
-    w->services.app = w->app.get();
-    w->services.events = &w->events;
     EngineConfig config;
     config.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ static_cast<uint64_t>(emscripten_random() * 4294967296.0);
+    w->recorder = std::make_unique<ReplayRecorder>(
+        live_replay(config.seed, w->app->platform(), w->app->device_language(), options.start_scene, true));
+    w->store = open_web_store(report);
+    w->recorded_store = recorded_store(*w->store, *w->recorder);
+    w->services.store = w->recorded_store.get();
+    w->services.app = w->app.get();
+    w->services.events = &w->events;
     w->engine = std::make_unique<Engine>(registry, assets, w->services, w->input, config);
+    w->controls = std::make_unique<Controls>(*w->engine, w->input, w->recorder.get());
     Log& log = w->engine->log();
     log.echo = [](const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); };
     w->leaderboard = open_web_leaderboard(report);
@@ -332,7 +338,8 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->opener = make_web_opener(log);
     w->sound = make_openal_sound_system(log, options.assets_dir / "sounds");
     if (w->sound) w->felt = std::make_unique<FeltAudio>(*w->sound);
-    w->services.leaderboard = w->leaderboard.get();
+    w->recorded_leaderboard = recorded_leaderboard(*w->leaderboard, *w->recorder);
+    w->services.leaderboard = w->recorded_leaderboard.get();
     w->services.ads = w->ads.get();
     w->services.analytics = w->analytics.get();
     w->services.http = w->http.get();
@@ -348,6 +355,7 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->renderer = std::make_unique<render::Renderer>(rs, render_problems);
     for (const std::string& p : render_problems) log.error(p);
 
+    w->recorder->started(log);
     if (!options.start_scene.empty() && !w->engine->start(options.start_scene)) {
         emscripten_log(EM_LOG_WARN, "pursuit: no scene '%s'; opening the start scene", options.start_scene.c_str());
         w->started = false;
@@ -508,8 +516,14 @@ EMSCRIPTEN_KEEPALIVE const char* pursuit_get(const char* qualified) {
 // Sets a static field as the simulator's `set` does; "" when done, else why not.
 EMSCRIPTEN_KEEPALIVE const char* pursuit_set(const char* qualified, const char* value) {
     if (!web || !qualified || !value) return "not running";
-    std::string why;
-    web->reply = pursuit::set_static(*web->registry, qualified, value, why) ? "" : why;
+    web->reply = web->controls->set_static(qualified, value);
+    return web->reply.c_str();
+}
+
+// The run so far as a replay file (the simulator plays it: pursuit-sim --replay FILE).
+EMSCRIPTEN_KEEPALIVE const char* pursuit_replay() {
+    if (!web) return "";
+    web->reply = web->recorder->text();
     return web->reply.c_str();
 }
 
