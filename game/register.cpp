@@ -40,6 +40,7 @@
 #include "game/items/items.hpp"
 // -- settings
 #include "game/settings/settings.hpp"
+#include "game/settings/tuning.hpp"
 // -- services
 #include "game/services/ads.hpp"
 #include "game/services/menu_services.hpp"
@@ -175,6 +176,7 @@ const Registry& registry() {
         reg.add<Item_Mount>("Item_Mount");
         // -- settings
         reg.add<Config>("Config");
+        reg.add<Tuning>("Tuning");
         reg.add<Selector_Control>("Selector_Control");
         reg.add<Selector_Music>("Selector_Music");
         reg.add<Button_Music>("Button_Music");

@@ -4,6 +4,7 @@
 
 #include "game/player/buttons.hpp"
 #include "game/player/player.hpp"
+#include "game/settings/tuning.hpp"
 #include "game/state/controller.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/input/input.hpp"
@@ -30,7 +31,7 @@ void Target::on_physics_step() {
     const float dt = engine().delta_time();
     Vec3 p = object().position();
 
-    if (Controller::control == 3 && Controller::can_play) p.x += engine().input().tilt().x * dt * tilt_rate;
+    if (Controller::control == 3 && Controller::can_play) p.x += Tilt_Tuning::steer(engine().input().tilt().x) * dt * tilt_rate;
     if (Controller::control == 1) {
         // The rate chosen now steers from the next step on; a button held when
         // play stops keeps steering until it is let go.

@@ -1,4 +1,5 @@
 #include "game/settings/settings.hpp"
+#include "game/settings/tuning.hpp"
 
 #include "game/frontend/sound_player.hpp"
 #include "game/state/controller.hpp"
@@ -50,6 +51,7 @@ void Config::Close() {
     Sound_Player::audio = 1;
     // Choices count at once but are kept only from here.
     engine().send_to("Controller", "Post_Data");
+    Tilt_Tuning::save(engine().store());
     engine().destroy(&object());
 }
 

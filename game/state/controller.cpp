@@ -1,4 +1,5 @@
 #include "game/state/controller.hpp"
+#include "game/settings/tuning.hpp"
 
 #include <cctype>
 #include <cstdint>
@@ -133,6 +134,9 @@ void Controller::on_start() {
     language = language_for(s.app ? s.app->device_language() : std::string("en"));
     start_routine(Start_Controller());
     Load_Data_Local();
+    // The tilt tuning and effects volume live in keys of their own, read with the record.
+    Tilt_Tuning::load(engine().store());
+    engine().set_effects_volume(Tilt_Tuning::effects_volume());
 }
 
 Routine Controller::Start_Controller() {

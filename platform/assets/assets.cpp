@@ -370,7 +370,7 @@ private:
         component(j, "picture", where, o->picture, [&](Fields& c, Picture& v) { c.get("image", v.image).get("color", v.color); });
         component(j, "model", where, o->model, [&](Fields& c, Model& v) { c.get("name", v.name).get("visible", v.visible); });
         component(j, "sound", where, o->sound, [&](Fields& c, SoundSource& v) {
-            c.get("clip", v.clip).get("volume", v.volume).get("pitch", v.pitch).get("loop", v.loop).get("play_on_start", v.play_on_start);
+            c.get("clip", v.clip).get("volume", v.volume).get("pitch", v.pitch).get("loop", v.loop).get("play_on_start", v.play_on_start).get("music", v.music);
         });
         component(j, "animator", where, o->animator, [&](Fields& c, Animator& v) {
             c.get("controller", v.controller).parameters("parameters", v.parameters);

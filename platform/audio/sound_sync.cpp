@@ -14,7 +14,7 @@ void SoundSourceSync::frame(Engine& engine, AudioOutput& audio) {
         if (it == tracked_.end()) {
             if (!s.play_on_start) return;
             Tracked t{ref, o.path(), s.clip, s.volume, s.pitch, s.loop, true};
-            audio.play(t.name, s.clip, s.volume, s.pitch, s.loop, !s.loop);
+            audio.play(t.name, s.clip, engine.mixed_volume(s), s.pitch, s.loop, !s.loop);
             // A one-shot has nothing more to follow, but is remembered so it
             // does not sound again on the next frame.
             tracked_.emplace(key, std::move(t));
@@ -32,7 +32,7 @@ void SoundSourceSync::frame(Engine& engine, AudioOutput& audio) {
                 t.looping = false;
                 return;
             }
-            audio.play(t.name, s.clip, s.volume, s.pitch, true, false);
+            audio.play(t.name, s.clip, engine.mixed_volume(s), s.pitch, true, false);
         }
     });
     for (auto it = tracked_.begin(); it != tracked_.end();) {

@@ -65,6 +65,9 @@ struct SoundSource {
     float pitch = 1;
     bool loop = false;
     bool play_on_start = false;
+    // Music keeps its own volume; every other source is a sound effect, scaled by the
+    // player's effects volume (Engine::effects_volume).
+    bool music = false;
 };
 
 struct Animator {

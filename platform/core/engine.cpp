@@ -633,7 +633,7 @@ bool Engine::may_hear_trigger_stay(const Object& object) const {
 void Engine::play_one_shot(Object& source, const std::string& clip) {
     if (!services_.audio || clip.empty()) return;
     const SoundSource s = source.sound.value_or(SoundSource{});
-    services_.audio->play(source.path(), clip, s.volume, s.pitch, false, true);
+    services_.audio->play(source.path(), clip, mixed_volume(s), s.pitch, false, true);
 }
 
 void Engine::play(Object& source, const std::string& clip) {
@@ -641,7 +641,7 @@ void Engine::play(Object& source, const std::string& clip) {
     const SoundSource s = source.sound.value_or(SoundSource{});
     const std::string& c = clip.empty() ? s.clip : clip;
     if (c.empty()) return;
-    services_.audio->play(source.path(), c, s.volume, s.pitch, s.loop, false);
+    services_.audio->play(source.path(), c, mixed_volume(s), s.pitch, s.loop, false);
 }
 
 // ---------------------------------------------------------------- the frame

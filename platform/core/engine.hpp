@@ -136,6 +136,10 @@ public:
     // Whether a trigger stay told to this object could reach one of its
     // behaviours (false once each has shown it leaves stays alone).
     bool may_hear_trigger_stay(const Object& object) const;
+    // The player's sound-effects volume, 0 to 1, applied to every source but music.
+    void set_effects_volume(float v) { effects_volume_ = v < 0 ? 0 : v > 1 ? 1 : v; }
+    float effects_volume() const { return effects_volume_; }
+    float mixed_volume(const SoundSource& s) const { return s.music ? s.volume : s.volume * effects_volume_; }
     // Plays a clip over the object's sound source without cutting what it plays.
     void play_one_shot(Object& source, const std::string& clip);
     // Plays the source's own clip (or `clip`), replacing what it played.
@@ -177,6 +181,7 @@ private:
     const Registry& registry_;
     const AssetSet& assets_;
     Services& services_;
+    float effects_volume_ = 1;
     Input& input_;
     EngineConfig config_;
     std::unique_ptr<PhysicsWorld> physics_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/settings/tuning.hpp"
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
@@ -36,6 +37,7 @@ public:
     // to the build order after the game's own scenes.
     explicit GameFixture(std::vector<std::pair<std::string, Json>> extra_scenes = {}, HeadlessOptions options = {}) {
         game::registry().reset_statics();
+        game::Tilt_Tuning::reset();
         std::vector<std::string> errors;
         assets_ = AssetSet::load(PURSUIT_GAME_ASSETS_DIR, errors);
         for (const auto& e : errors) ADD_FAILURE() << "game assets: " << e;

@@ -73,8 +73,9 @@ TEST(Steering, EachSchemeSteersOnlyItsOwnWay) {
         {"buttons ignore tilt", 1, true, 0.5f, 9 * button_step},
         {"buttons keep steering after play stops", 1, false, 0.5f, 9 * button_step},
         {"scheme 2 never steers", 2, true, 0.5f, 0},
-        {"tilt ignores buttons, no step late", 3, true, 0.5f, 10 * 0.6f},
-        {"tilt to the left", 3, true, -0.25f, 10 * -0.3f},
+        // Tilt steers by what lies past the default dead zone of 0.03.
+        {"tilt ignores buttons, no step late", 3, true, 0.5f, 10 * 0.47f * 1.2f},
+        {"tilt to the left", 3, true, -0.25f, 10 * -0.22f * 1.2f},
         {"tilt waits for play", 3, false, 0.5f, 0},
     };
     for (const Case& c : cases) {

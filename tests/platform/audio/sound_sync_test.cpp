@@ -76,6 +76,30 @@ TEST_F(SoundSync, StartsOnceFollowsChangesAndStopsWithTheObject) {
     EXPECT_EQ(audio.calls, (std::vector<Call>{{"stop", "Car/Hum", "", 0, 0, false, false}}));
 }
 
+// The player's effects volume scales every sound the objects make, by themselves or when a
+// behaviour plays them, and leaves music at its own volume.
+TEST_F(SoundSync, TheEffectsVolumeScalesEffectsAndLeavesMusicAlone) {
+    w.engine().set_effects_volume(0.3f);
+    frame();
+    const std::vector<Call> started = {
+        {"play", "Car/Hum", "engine_hum", 0.3f, 1, true, false},
+        {"play", "Car/Bang", "crash_01", 0.15f, 1, false, true},
+    };
+    EXPECT_EQ(audio.calls, started);
+
+    Object& quiet = w.get("Car/Quiet");
+    quiet.sound->music = true;
+    w.engine().services().audio = &audio;
+    audio.calls.clear();
+    w.engine().play(quiet);
+    w.engine().play_one_shot(w.get("Car/Bang"), "crash_02");
+    w.engine().services().audio = nullptr;
+    EXPECT_EQ(audio.calls, (std::vector<Call>{{"play", "Car/Quiet", "siren", 1, 1, true, false},
+                                              {"play", "Car/Bang", "crash_02", 0.15f, 1, false, true}}));
+    w.engine().set_effects_volume(7);
+    EXPECT_EQ(w.engine().effects_volume(), 1) << "kept within 0 to 1";
+}
+
 TEST_F(SoundSync, ALoopSwitchedToPlayOnceIsStoppedAndStopAllEndsEveryLoop) {
     frame();
     audio.calls.clear();
