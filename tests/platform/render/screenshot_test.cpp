@@ -1,10 +1,15 @@
 #include <set>
 // Frames of the real game drawn offscreen, with no display: they must show
-// something, carry the head-up display, and be darker at night. No pixel goldens:
-// the checks read regions, so art changes do not break them.
+// something, carry the head-up display, and be darker at night. The region checks
+// survive art changes; a few scenes are also compared, reduced, with pictures of how
+// they looked, so a change to how the renderer draws cannot alter what the player sees
+// unnoticed.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <cstdlib>
+
+#include "platform/render/offscreen.hpp"
 #include "tests/game/sim_support.hpp"
 
 namespace pursuit::testing {
@@ -91,6 +96,93 @@ TEST_F(Screenshots, MismatchedOrUnwritableScreenshotsStopTheRunWithAReason) {
         {"--start", "Level_01", "--run", "1", "--screenshot", (dir / "no/such/dir/a.png").string(), "--at", "0.5"});
     EXPECT_EQ(unwritable.code, 2);
     EXPECT_NE(unwritable.err.find("cannot write the screenshot"), std::string::npos) << unwritable.err;
+}
+
+// A frame averaged over blocks of `k` by `k` pixels: what a scene looks like, without the
+// last bit of an edge the software renderer may round either way.
+Png reduced(const Png& p, int k) {
+    Png r;
+    r.w = p.w / k;
+    r.h = p.h / k;
+    r.px.resize(static_cast<size_t>(r.w) * r.h * 3);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int j = 0; j < k; ++j)
+                    for (int i = 0; i < k; ++i) sum += p.at(x * k + i, y * k + j)[c];
+                r.px[(static_cast<size_t>(y) * r.w + x) * 3 + static_cast<size_t>(c)] = static_cast<uint8_t>((sum + k * k / 2) / (k * k));
+            }
+    return r;
+}
+
+void write_rgb(const std::filesystem::path& file, const Png& p) {
+    render::Image img;
+    img.width = p.w;
+    img.height = p.h;
+    for (size_t i = 0; i < p.px.size(); i += 3) img.rgba.insert(img.rgba.end(), {p.px[i], p.px[i + 1], p.px[i + 2], 255});
+    ASSERT_TRUE(render::write_png(file.string(), img)) << file;
+}
+
+// Scenes that between them draw every kind of thing: the world by day and by night in
+// rain with its lights, shots, shadows and signs, the head-up display's panels, bars and
+// shadowed text, a menu under an overlay card. Each picture is the frame reduced 4 times
+// each way. After a change meant to alter what is seen, look at the new frames and make
+// the pictures again: PURSUIT_UPDATE_FRAMES=1 build/release/tests/platform/render/platform_render_tests
+//   --gtest_filter='*ReferencePictures*'
+TEST_F(Screenshots, ScenesLookAsTheirReferencePictures) {
+    const std::filesystem::path refs = std::filesystem::path(PURSUIT_FIXTURES_DIR) / "frames";
+    const bool update = std::getenv("PURSUIT_UPDATE_FRAMES") != nullptr;
+    struct Scene {
+        std::string name;
+        std::vector<std::string> args;
+        std::string script;
+    };
+    const std::string chase = "0 key down Up\n2.5 press Controls/Buttons/Buttons_01/Shoot\n";
+    const Scene scenes[] = {
+        {"day_chase", {"--start", "Level_01", "--run", "4.2", "--at", "4"}, chase},
+        {"night_rain_chase", {"--start", "Level_030", "--run", "6.2", "--at", "6"}, "0 key down Up\n0 key down X\n"},
+        {"settings_over_menu", {"--start", "MainMenu", "--run", "1.1", "--at", "1"},
+         "0.3 click Canvas/Notice/Button_OK\n0.5 click Canvas/Button_Config\n"},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        std::vector<std::string> args = scene.args;
+        args.insert(args.end(), {"--screenshot", (dir / (scene.name + ".png")).string()});
+        const SimResult r = run_sim(args, scene.script);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Png frame = reduced(read_png(dir / (scene.name + ".png")), 4);
+        ASSERT_EQ(frame.w, 320);
+        const std::filesystem::path ref_file = refs / (scene.name + ".png");
+        if (update) {
+            std::filesystem::create_directories(refs);
+            write_rgb(ref_file, frame);
+            continue;
+        }
+        const Png ref = read_png(ref_file);
+        ASSERT_EQ(ref.w, frame.w) << "no reference picture " << ref_file << " (PURSUIT_UPDATE_FRAMES=1 makes it)";
+        ASSERT_EQ(ref.h, frame.h);
+        // Rounding may move a block by a step or two; a missing letter, shadow, panel or
+        // model, or a wrong colour, moves whole blocks far and the mean with them.
+        size_t far = 0;
+        double total = 0;
+        for (size_t i = 0; i < ref.px.size(); i += 3) {
+            int worst = 0;
+            for (size_t c = 0; c < 3; ++c) {
+                const int d = std::abs(ref.px[i + c] - frame.px[i + c]);
+                worst = std::max(worst, d);
+                total += d;
+            }
+            far += worst > 24;
+        }
+        const double mean = total / static_cast<double>(ref.px.size());
+        const size_t blocks = ref.px.size() / 3;
+        if (far <= blocks / 500 && mean <= 0.75) continue;
+        const std::filesystem::path seen = std::filesystem::temp_directory_path() / ("pursuit-" + scene.name + "-seen.png");
+        write_rgb(seen, frame);
+        ADD_FAILURE() << far << " blocks far from the reference picture " << ref_file << ", mean difference " << mean
+                      << "; the frame drawn is " << seen;
+    }
 }
 
 }  // namespace
