@@ -148,7 +148,9 @@ void main() {
 // software renderer runs every branch of a shader, texture reads included, for every
 // pixel, so a shader holding every kind cost as much as all of them together.
 //   KIND 0  shapes: the colour as it is (interface panels, the sky's gradient)
-//   KIND 1  text: coverage from the font atlas
+//   KIND 1  text: the letters' coverage from the font atlas's red, their drop shadow's from
+//           its green (`a_round` is the shadow's opacity), both in one layer: the letters
+//           over their shadow as if drawn after it, which took a second blended pass
 //   KIND 2  effects: `a_round` 1 makes a soft round blob of a quad (smoke, sparks,
 //           shadows), 0 a solid one (rain streaks)
 const char* batch_vs = R"(#version 300 es
@@ -177,7 +179,10 @@ uniform sampler2D u_tex;
 out vec4 frag;
 void main() {
 #if KIND == 1
-    frag = vec4(v_color.rgb, v_color.a * texture(u_tex, v_uv).r);
+    vec2 cover = texture(u_tex, v_uv).rg;
+    float letter = v_color.a * cover.r;
+    float layer = letter + v_round * cover.g * (1.0 - letter);
+    frag = vec4(v_color.rgb * (letter / max(layer, 1e-4)), layer);
 #elif KIND == 2
     vec2 d = v_uv * 2.0 - 1.0;
     float blob = clamp(1.0 - dot(d, d), 0.0, 1.0);
@@ -265,6 +270,33 @@ constexpr GlyphRange glyph_ranges[] = {{32, 95},     {160, 96},    {0x2016, 1}, 
                                        {0x25C0, 1},  {0x25CE, 1},  {0x25C9, 1}, {0x266A, 1}, {0x27F2, 1}};
 constexpr float font_px = 64;
 constexpr int atlas_size = 1024;
+// A text's drop shadow lies this share of its size right of and below its letters: in the
+// atlas, where a glyph is font_px tall, that many texels. The glyphs are packed far enough
+// apart that each one's shadow stays in its own margin.
+constexpr float shadow_offset = 0.04f;
+constexpr float shadow_texels = shadow_offset * font_px;
+constexpr int glyph_margin = 4;
+static_assert(shadow_texels + 1 <= glyph_margin);
+
+// The atlas's second channel: the letters' coverage moved by the shadow's offset.
+std::vector<unsigned char> with_shadows(const std::vector<unsigned char>& cover, int size) {
+    std::vector<unsigned char> rg(cover.size() * 2);
+    const int whole = static_cast<int>(std::floor(shadow_texels));
+    const float f = shadow_texels - static_cast<float>(whole);
+    auto at = [&](int x, int y) -> float {
+        return x < 0 || y < 0 ? 0.f : cover[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)];
+    };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            // Read between texels as the GPU's filtering would.
+            const int sx = x - whole - 1, sy = y - whole - 1;
+            const float top = at(sx, sy) * f + at(sx + 1, sy) * (1 - f), low = at(sx, sy + 1) * f + at(sx + 1, sy + 1) * (1 - f);
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x);
+            rg[2 * i] = cover[i];
+            rg[2 * i + 1] = static_cast<unsigned char>(std::lround(top * f + low * (1 - f)));
+        }
+    return rg;
+}
 
 uint32_t next_codepoint(const std::string& s, size_t& i) {
     const unsigned char c = static_cast<unsigned char>(s[i++]);
@@ -431,7 +463,7 @@ struct Renderer::Impl {
         }
         std::vector<unsigned char> bitmap(atlas_size * atlas_size);
         stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, bitmap.data(), atlas_size, atlas_size, 0, 2, nullptr)) return;
+        if (!stbtt_PackBegin(&pc, bitmap.data(), atlas_size, atlas_size, 0, glyph_margin, nullptr)) return;
         size_t total = 0;
         for (const GlyphRange& r : glyph_ranges) total += r.count;
         glyphs.resize(total);
@@ -462,7 +494,8 @@ struct Renderer::Impl {
         glGenTextures(1, &font_tex);
         glBindTexture(GL_TEXTURE_2D, font_tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_size, atlas_size, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
+        const std::vector<unsigned char> rg = with_shadows(bitmap, atlas_size);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, atlas_size, atlas_size, 0, GL_RG, GL_UNSIGNED_BYTE, rg.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -598,21 +631,23 @@ struct Renderer::Impl {
     }
 
     // Adds the glyph quads of a text with its baseline starting at (x, y) (y up), `size`
-    // pixels tall, to `out`, for draw_batch(texts(), ...) to draw.
-    void text_quads(std::vector<BatchVertex>& out, const std::string& s, float x, float y, float size, Colour4 c) {
+    // pixels tall, to `out`, for draw_batch(texts(), ...) to draw; with a black drop shadow
+    // `shadow` opaque (0: none), each quad grown to take it in.
+    void text_quads(std::vector<BatchVertex>& out, const std::string& s, float x, float y, float size, Colour4 c, float shadow = 0) {
         if (!font_ok) return;
         const float k = size / font_px;
+        const float grow = shadow > 0 ? shadow_texels : 0;
         float pen = 0;
         for (size_t i = 0; i < s.size();) {
             const auto* g = glyph(next_codepoint(s, i));
             if (!g) continue;
-            const float x0 = x + (pen + g->xoff) * k, x1 = x + (pen + g->xoff2) * k;
-            const float y0 = y - g->yoff * k, y1 = y - g->yoff2 * k;  // the font's y runs down
-            const float s0 = g->x0 / float(atlas_size), s1 = g->x1 / float(atlas_size);
-            const float t0 = g->y0 / float(atlas_size), t1 = g->y1 / float(atlas_size);
+            const float x0 = x + (pen + g->xoff) * k, x1 = x + (pen + g->xoff2 + grow) * k;
+            const float y0 = y - g->yoff * k, y1 = y - (g->yoff2 + grow) * k;  // the font's y runs down
+            const float s0 = g->x0 / float(atlas_size), s1 = (g->x1 + grow) / float(atlas_size);
+            const float t0 = g->y0 / float(atlas_size), t1 = (g->y1 + grow) / float(atlas_size);
             const float q[6][4] = {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1},
                                    {x0, y0, s0, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}};
-            for (const auto& v : q) out.push_back({v[0], v[1], 0, v[2], v[3], c.r, c.g, c.b, c.a, 0});
+            for (const auto& v : q) out.push_back({v[0], v[1], 0, v[2], v[3], c.r, c.g, c.b, c.a, shadow});
             pen += g->xadvance;
         }
     }
@@ -1209,9 +1244,7 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
             // A portrait's caption runs along the tile's bottom edge, clear of the model.
             const float baseline = !portrait_model(o).empty() ? item.rect.y + size * 0.3f + pose.offset_y
                                                               : item.rect.y + item.rect.h / 2 - size * 0.36f + pose.offset_y;
-            // The shadow first, then the letters over it.
-            r.text_quads(texts, o.text->text, x + size * 0.04f, baseline - size * 0.04f, size, {0, 0, 0, 0.6f * pose.alpha});
-            r.text_quads(texts, o.text->text, x, baseline, size, {c.x, c.y, c.z, pose.alpha});
+            r.text_quads(texts, o.text->text, x, baseline, size, {c.x, c.y, c.z, pose.alpha}, 0.6f * pose.alpha);
             text_rects.push_back({x - 0.1f * size, baseline - 0.4f * size, w + 0.3f * size, 1.5f * size});
         }
     }
