@@ -223,13 +223,14 @@ void Leaderboard_Service::Show_All_Leaderboards() {
     if (!panel_) return;
     std::string lines;
     int place = 0;
+    const bool portuguese = Controller::language == 1;
     for (const LeaderboardEntry& e : board->top(rows)) {
         char line[96];
-        std::snprintf(line, sizeof line, "%2d.  %d   level %d   %s\n", ++place, static_cast<int>(e.score),
-                      static_cast<int>(e.level), e.date.c_str());
+        std::snprintf(line, sizeof line, "%2d.  %d   %s %d   %s\n", ++place, static_cast<int>(e.score),
+                      portuguese ? "fase" : "level", static_cast<int>(e.level), e.date.c_str());
         lines += line;
     }
-    if (lines.empty()) lines = "No scores yet";
+    if (lines.empty()) lines = portuguese ? "Ainda sem pontuações" : "No scores yet";
     else lines.pop_back();
     if (Object* rows_label = panel_->find_child("Rows"); rows_label && rows_label->text) rows_label->text->text = lines;
 }

@@ -332,6 +332,38 @@ TEST(RatingPrompt, ShowsOnEverySecondMenuVisitUntilLiked) {
     EXPECT_EQ(Like_Check::mainmenu_time, 0);
 }
 
+// The table speaks the player's language, an empty one too.
+TEST(Leaderboard, TheTableIsInThePlayersLanguage) {
+    struct Board final : Leaderboard {
+        std::vector<LeaderboardEntry> entries;
+        void post_score(int32_t) override {}
+        void post_score(int32_t, int32_t) override {}
+        void show_all() override {}
+        std::vector<LeaderboardEntry> top(int) const override { return entries; }
+    };
+    struct Case {
+        int32_t language;
+        bool empty;
+        const char* shows;
+    };
+    for (const Case& c : {Case{0, true, "No scores yet"}, Case{1, true, "Ainda sem pontuações"},
+                          Case{0, false, "level 3"}, Case{1, false, "fase 3"}}) {
+        Board board;
+        if (!c.empty) board.entries = {{9000, 3, "2026-01-02 10:00"}};
+        const Json gpgs = Json::parse(
+            R"({"name": "GPGS", "behaviours": [{"class": "Leaderboard_Service", "leaderboard_panel": "Leaderboard_Panel"}]})");
+        GameFixture game({{"Menu", scene({gpgs, Json::parse(R"({"template": "Leaderboard_Button"})")})}});
+        game.engine().services().leaderboard = &board;
+        Controller::language = c.language;
+        ASSERT_TRUE(game.start("Menu"));
+        game.frames(1);
+        ASSERT_TRUE(game.engine().call(game.find("Button_Leaderboard"), "Button_Leaderboard.Leaderboard"));
+        game.frames(1);
+        const std::string rows = game.engine().find_path("Leaderboard_Panel/Rows")->text->text;
+        EXPECT_NE(rows.find(c.shows), std::string::npos) << rows;
+    }
+}
+
 TEST(Leaderboard, ButtonAsksGpgsWhichPostsTheScoreTablesScoreAndShowsTheTable) {
     struct Board final : Leaderboard {
         std::vector<std::pair<int32_t, int32_t>> posted;
