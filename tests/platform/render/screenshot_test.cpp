@@ -126,7 +126,7 @@ void write_rgb(const std::filesystem::path& file, const Png& p) {
 
 // Scenes that between them draw every kind of thing: the world by day and by night in
 // rain with its lights, shots, shadows and signs, the head-up display's panels, bars and
-// shadowed text, a menu under an overlay card. Each picture is the frame reduced 4 times
+// shadowed text, the pause menu's card over the road. Each picture is the frame reduced 4 times
 // each way. After a change meant to alter what is seen, look at the new frames and make
 // the pictures again: PURSUIT_UPDATE_FRAMES=1 build/release/tests/platform/render/platform_render_tests
 //   --gtest_filter='*ReferencePictures*'
@@ -142,8 +142,7 @@ TEST_F(Screenshots, ScenesLookAsTheirReferencePictures) {
     const Scene scenes[] = {
         {"day_chase", {"--start", "Level_01", "--run", "4.2", "--at", "4"}, chase},
         {"night_rain_chase", {"--start", "Level_030", "--run", "6.2", "--at", "6"}, "0 key down Up\n0 key down X\n"},
-        {"settings_over_menu", {"--start", "MainMenu", "--run", "1.1", "--at", "1"},
-         "0.3 click Canvas/Notice/Button_OK\n0.5 click Canvas/Button_Config\n"},
+        {"paused_chase", {"--start", "Level_01", "--run", "6.9", "--at", "6.8"}, "0 key down Up\n6 click Pause_Button\n"},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
