@@ -161,7 +161,8 @@ void Engine::remove_now(Object* object) {
     slot.object.reset();
     ++slot.generation;
     free_slots_.push_back(ref.index());
-    any_destroyed_ = true;  // so the creation order list drops the dead handle
+    any_destroyed_ = true;
+    ++dead_in_order_;
 }
 
 void Engine::flush_destroys() {
@@ -186,7 +187,13 @@ void Engine::flush_destroys() {
         // Roots of destroyed subtrees take their children with them.
         if (o && o->destroyed_ && !(o->parent() && o->parent()->destroyed_)) remove_now(o);
     }
-    std::erase_if(order_, [](const ObjectRef& r) { return !r; });
+    // Every walk over the creation order passes dead handles by, so they are
+    // swept out only once they are many: one object removed each frame (a
+    // streak of rain) does not cost a pass over every object each frame.
+    if (dead_in_order_ > 64 && dead_in_order_ * 4 > order_.size()) {
+        std::erase_if(order_, [](const ObjectRef& r) { return !r; });
+        dead_in_order_ = 0;
+    }
     ++hooks_epoch_;
     std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
     any_destroyed_ = false;

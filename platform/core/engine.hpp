@@ -191,7 +191,8 @@ private:
 
     ObjectSlots slots_;
     std::vector<uint32_t> free_slots_;
-    std::vector<ObjectRef> order_;  // creation order
+    std::vector<ObjectRef> order_;  // creation order; removed objects leave dead handles
+    size_t dead_in_order_ = 0;      // how many, at most
     bool any_destroyed_ = false;
     std::vector<RoutineSlot> routines_;
     std::vector<DelayedDestroy> delayed_destroys_;
