@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", frames, "quit after this many frames (smoke tests)")->check(CLI::PositiveNumber);
     cli.add_option("--seconds", seconds, "quit once this many seconds of play have run")->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", screenshot, "with --frames or --seconds: write the last frame as PNG to this file");
+    std::string dump;
+    cli.add_option("--dump", dump, "at exit, write the game's state as JSON (as pursuit-sim --dump does) to this file");
     CLI11_PARSE(cli, argc, argv);
     if (!screenshot.empty() && frames == 0 && seconds == 0) {
         std::cerr << "pursuit: --screenshot needs --frames or --seconds, to know which frame is the last\n";
@@ -47,5 +49,6 @@ int main(int argc, char** argv) {
     options.frames = frames;
     options.seconds = seconds;
     options.screenshot = screenshot;
+    options.dump = dump;
     return pursuit::run_desktop(pursuit::game::registry(), assets, options);
 }

@@ -15,6 +15,7 @@
 #include "platform/audio/audio.hpp"
 #include "platform/backends/desktop/desktop_input.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/state_dump.hpp"
 #include "platform/input/input.hpp"
 #include "platform/input/replay.hpp"
 #include "platform/render/offscreen.hpp"
@@ -176,16 +177,20 @@ render::Image read_window(int width, int height) {
     return image;
 }
 
+bool write_text(const std::filesystem::path& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
 bool in_level(const Engine& engine) { return engine.scene_name().rfind("Level_", 0) == 0; }
 
 // The replay goes beside the store, written whole under another name first so a
 // crash mid-write leaves the previous one.
 void save_replay(const ReplayRecorder& recorder, const std::filesystem::path& path, Log& log) {
-    const std::string text = recorder.text();
     const std::filesystem::path part = path.string() + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
+    const bool ok = write_text(part, recorder.text());
     std::error_code ec;
     if (ok) std::filesystem::rename(part, path, ec);
     if (!ok || ec) {
@@ -329,6 +334,14 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
     }
     if (sound) sound_sync.stop_all(*sound);
     save_replay(recorder, replay_path, log);
+    if (!options.dump.empty()) {
+        const std::string text =
+            dump_state(engine, clock, static_cast<uint64_t>(frame), &events).dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+        if (!write_text(options.dump, text)) {
+            std::cerr << "pursuit: could not write the dump to '" << options.dump.string() << "'\n";
+            exit_code = 3;
+        }
+    }
     renderer.reset();
     glfwDestroyWindow(window);
     glfwTerminate();

@@ -20,6 +20,7 @@ struct DesktopOptions {
     int frames = 0;                                   // quit after this many frames (0: no limit)
     double seconds = 0;                               // quit once this much game clock has run (0: no limit)
     std::filesystem::path screenshot;                 // with a limit: the last frame is written here as PNG
+    std::filesystem::path dump;                       // at exit, the state as the simulator's --dump writes it
 };
 
 // The language tag of the system (LANG / LC_ALL, "en_GB.UTF-8" -> "en-GB"), "en" when unset.

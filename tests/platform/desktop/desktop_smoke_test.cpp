@@ -24,7 +24,7 @@ TEST(DesktopSmoke, OpensAWindowDrawsTheMenuAndQuits) {
     const fs::path dir = fs::temp_directory_path() / ("pursuit_desktop_smoke_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path store = dir / "store.db", shot = dir / "frame.png", log = dir / "out.log";
+    const fs::path store = dir / "store.db", shot = dir / "frame.png", log = dir / "out.log", state = dir / "state.json";
 
     // The start scene holds for three seconds before the main menu, whatever the
     // frame rate. No sound card here, so OpenAL's null device. In sanitizer
@@ -35,7 +35,7 @@ TEST(DesktopSmoke, OpensAWindowDrawsTheMenuAndQuits) {
     cmd << "ASAN_OPTIONS='" << (asan ? std::string(asan) + ":" : std::string()) << "detect_leaks=0' "
         << "ALSOFT_DRIVERS=null LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' '" << PURSUIT_DESKTOP_PROGRAM
         << "' --windowed --language en --store '" << store.string() << "' --seconds 4 --screenshot '"
-        << shot.string() << "' >'" << log.string() << "' 2>&1";
+        << shot.string() << "' --dump '" << state.string() << "' >'" << log.string() << "' 2>&1";
     const int status = std::system(cmd.str().c_str());
     std::ifstream in(log);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -70,6 +70,20 @@ TEST(DesktopSmoke, OpensAWindowDrawsTheMenuAndQuits) {
     }
     stbi_image_free(px);
     EXPECT_GT(busy_rows, 100) << "nothing but background in " << shot.string();
+
+    // The run's replay, kept beside the store at exit, plays back in the simulator
+    // to the state the window's game ended in, to the byte.
+    const fs::path replay = dir / "last-mission.replay", dump = dir / "dump.json";
+    ASSERT_TRUE(fs::exists(replay)) << output;
+    const std::string play = "'" + std::string(PURSUIT_SIM_PROGRAM) + "' --quiet --replay '" + replay.string() +
+                             "' --dump '" + dump.string() + "' >>'" + log.string() + "' 2>&1";
+    EXPECT_EQ(std::system(play.c_str()), 0) << play;
+    std::ifstream played(dump);
+    const std::string text((std::istreambuf_iterator<char>(played)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"scene\": \"MainMenu\""), std::string::npos) << text.substr(0, 300);
+    std::ifstream ended(state);
+    const std::string live((std::istreambuf_iterator<char>(ended)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, live);
     fs::remove_all(dir);
 }
 
