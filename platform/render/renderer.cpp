@@ -9,9 +9,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/engine.hpp"
 #include "platform/reflect/reflect.hpp"
@@ -256,10 +258,42 @@ GLuint link(const char* vs, const char* fs, std::vector<std::string>& errors) {
     return p;
 }
 
+// A model on the GPU: each distinct corner once, and the triangle list as indices into them
+// in the model's own order, so a chunk's run of vertices is the same run of indices. Corners
+// shared by a face's cells are then shaded once instead of once for each triangle, and the
+// vertex shading was most of the main thread's share of the world.
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0;
-    GLsizei count = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;  // indices
+    GLenum index_type = GL_UNSIGNED_SHORT;
+    size_t index_size = 2;
+
+    void draw(int first, int n) const {
+        glDrawElements(GL_TRIANGLES, n, index_type, reinterpret_cast<void*>(static_cast<size_t>(first) * index_size));
+    }
 };
+
+// The distinct vertices of a triangle list and the list as indices into them.
+void index_vertices(const std::vector<Vertex>& list, std::vector<Vertex>& corners, std::vector<uint32_t>& indices) {
+    struct Hash {
+        size_t operator()(const Vertex& v) const {
+            size_t h = 1469598103934665603ull;
+            for (float f : {v.px, v.py, v.pz, v.nx, v.ny, v.nz, v.r, v.g, v.b, v.glow}) h = (h ^ std::bit_cast<uint32_t>(f)) * 1099511628211ull;
+            return h;
+        }
+    };
+    struct Same {
+        bool operator()(const Vertex& a, const Vertex& b) const { return std::memcmp(&a, &b, sizeof(Vertex)) == 0; }
+    };
+    std::unordered_map<Vertex, uint32_t, Hash, Same> seen;
+    seen.reserve(list.size());
+    indices.reserve(list.size());
+    for (const Vertex& v : list) {
+        const auto [it, added] = seen.try_emplace(v, static_cast<uint32_t>(corners.size()));
+        if (added) corners.push_back(v);
+        indices.push_back(it->second);
+    }
+}
 
 // Codepoints the interface uses: ASCII, Latin-1 for the two languages' texts, and the
 // symbols the buttons show: pause, the arrows, the sights, the music note, the tilt turn.
@@ -507,15 +541,27 @@ struct Renderer::Impl {
         if (auto it = gpu.find(name); it != gpu.end()) return &it->second;
         const MeshData* data = models.find(name);
         if (!data) return nullptr;
+        std::vector<Vertex> corners;
+        std::vector<uint32_t> indices;
+        index_vertices(data->vertices, corners, indices);
         GpuMesh g;
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(Vertex)),
-                     data->vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(Vertex)), corners.data(), GL_STATIC_DRAW);
         float_attributes(sizeof(Vertex), {3, 3, 3, 1});  // position, normal, colour, glow
-        g.count = static_cast<GLsizei>(data->vertices.size());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        if (corners.size() <= 0xFFFF) {
+            const std::vector<uint16_t> shorts(indices.begin(), indices.end());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shorts.size() * 2), shorts.data(), GL_STATIC_DRAW);
+        } else {
+            g.index_type = GL_UNSIGNED_INT;
+            g.index_size = 4;
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+        }
+        g.count = static_cast<GLsizei>(indices.size());
         glBindVertexArray(0);
         return &(gpu[name] = g);
     }
@@ -564,7 +610,7 @@ struct Renderer::Impl {
         glUniform3f(u(p.program, "u_eye"), eye.x, eye.y, eye.z);
         glUniform3f(p.tint, 1, 1, 1);
         glBindVertexArray(g->vao);
-        glDrawArrays(GL_TRIANGLES, 0, g->count);
+        g->draw(0, g->count);
         glBindVertexArray(0);
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
@@ -756,6 +802,7 @@ Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& err
 Renderer::~Renderer() {
     for (auto& [name, g] : impl_->gpu) {
         glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
         glDeleteVertexArrays(1, &g.vao);
     }
     glDeleteBuffers(1, &impl_->batch_vbo);
@@ -1066,7 +1113,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
             glBindVertexArray(p.draw->gpu->vao);
             bound_vao = &p.draw->gpu->vao;
         }
-        glDrawArrays(GL_TRIANGLES, p.chunk->first, p.chunk->count);
+        p.draw->gpu->draw(p.chunk->first, p.chunk->count);
     };
     for (const Piece& p : pieces)
         if (!p.draw->see_through) draw_piece(p);
