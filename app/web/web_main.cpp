@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--start") options.start_scene = argv[i + 1];
     std::vector<std::string> errors;
     // Kept for the page's lifetime: the engine reads scenes and templates from it.
-    static const pursuit::AssetSet assets = pursuit::AssetSet::load(options.assets_dir, errors);
-    for (const auto& e : errors) emscripten_log(EM_LOG_ERROR, "ERROR: assets: %s", e.c_str());
+    // Only what the first scene needs is read before its first frame; the page
+    // reads the rest while the start screen waits.
+    auto late = [](const std::string& e) { emscripten_log(EM_LOG_ERROR, "ERROR: assets: %s", e.c_str()); };
+    static const pursuit::AssetSet assets = pursuit::AssetSet::open(options.assets_dir, errors, late);
+    for (const auto& e : errors) late(e);
     return pursuit::run_web(pursuit::game::registry(), assets, options);
 }

@@ -528,43 +528,47 @@ Instantiated instantiate_template(Engine& engine, const AssetFile& file, Object*
 
 // ---------------------------------------------------------------- the set
 
-AssetSet AssetSet::load(const fs::path& dir, std::vector<std::string>& errors) {
-    AssetSet set;
+namespace {
+
+// build.json's scene list and the names of the files in each folder, unread.
+bool list_assets(const fs::path& dir, std::vector<std::string>& build_order,
+                 std::map<std::string, std::pair<std::string, fs::path>, std::less<>>* folders[3],
+                 std::vector<std::string>& errors) {
     if (!fs::is_directory(dir)) {
         errors.push_back(dir.string() + ": not an assets folder");
-        return set;
+        return false;
     }
     Json build;
-    const fs::path build_file = dir / "build.json";
-    if (read_json_file(build_file, "build.json", build, errors)) {
+    if (read_json_file(dir / "build.json", "build.json", build, errors)) {
         if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
             errors.push_back("build.json: expected {\"scenes\": [scene names in build order]}");
         } else {
             for (const Json& s : build["scenes"]) {
                 if (s.is_string()) {
-                    set.build_order_.push_back(s.get<std::string>());
+                    build_order.push_back(s.get<std::string>());
                 } else {
                     errors.push_back("build.json: expected a scene name (a string), got " + shown(s));
                 }
             }
         }
     }
-    auto read_folder = [&](const char* sub, auto add) {
-        const fs::path folder = dir / sub;
-        if (!fs::is_directory(folder)) return;
-        std::vector<fs::path> files;
+    const char* subs[3] = {"scenes", "templates", "bases"};
+    for (int i = 0; i < 3; ++i) {
+        const fs::path folder = dir / subs[i];
+        if (!fs::is_directory(folder)) continue;
         for (const auto& e : fs::directory_iterator(folder))
-            if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& p : files) {
-            const std::string shown_name = std::string(sub) + "/" + p.filename().string();
-            Json data;
-            if (read_json_file(p, shown_name, data, errors)) add(p.stem().string(), std::move(data), shown_name);
-        }
-    };
-    read_folder("scenes", [&](std::string n, Json d, std::string f) { set.add_scene(std::move(n), std::move(d), std::move(f)); });
-    read_folder("templates", [&](std::string n, Json d, std::string f) { set.add_template(std::move(n), std::move(d), std::move(f)); });
-    read_folder("bases", [&](std::string n, Json d, std::string f) { set.add_base(std::move(n), std::move(d), std::move(f)); });
+            if (e.is_regular_file() && e.path().extension() == ".json")
+                (*folders[i])[e.path().stem().string()] = {std::string(subs[i]) + "/" + e.path().filename().string(), e.path()};
+    }
+    return true;
+}
+
+}  // namespace
+
+AssetSet AssetSet::load(const fs::path& dir, std::vector<std::string>& errors) {
+    AssetSet set;
+    Unread* folders[3] = {&set.unread_scenes_, &set.unread_templates_, &set.unread_bases_};
+    if (!list_assets(dir, set.build_order_, folders, errors)) return set;
     set.compose(errors);
     std::set<std::string> seen;
     for (const auto& name : set.build_order_) {
@@ -581,14 +585,74 @@ void AssetSet::changed() {
     revision_ = next.fetch_add(1);
 }
 
+AssetSet AssetSet::open(const fs::path& dir, std::vector<std::string>& errors, AssetErrorSink late_errors) {
+    AssetSet set;
+    set.changed();
+    set.late_errors_ = std::move(late_errors);
+    Unread* folders[3] = {&set.unread_scenes_, &set.unread_templates_, &set.unread_bases_};
+    if (!list_assets(dir, set.build_order_, folders, errors)) return set;
+    std::set<std::string> seen;
+    for (const auto& name : set.build_order_) {
+        if (!seen.insert(name).second) errors.push_back("build.json: scene '" + name + "' is listed twice");
+        if (!set.unread_scenes_.count(name))
+            errors.push_back("build.json: scene '" + name + "' has no file scenes/" + name + ".json");
+    }
+    return set;
+}
+
+void AssetSet::report(const std::string& e) const {
+    if (errors_) errors_->push_back(e);
+    else if (late_errors_) late_errors_(e);
+}
+
+const AssetFile* AssetSet::read(Unread& unread, Files& into, std::string_view name) const {
+    auto it = unread.find(name);
+    if (it == unread.end()) return nullptr;
+    const auto [shown_name, path] = it->second;
+    unread.erase(it);
+    Json data;
+    std::vector<std::string> errors;
+    const bool ok = read_json_file(path, shown_name, data, errors);
+    for (const std::string& e : errors) report(e);
+    if (!ok) return nullptr;
+    auto& file = into[std::string(name)];
+    file = AssetFile{shown_name, std::move(data)};
+    return &file;
+}
+
+// Every file not read yet, in the order load() has always read them (scenes,
+// templates, bases, each by file name), so a full load lists its problems as before.
+void AssetSet::read_everything() const {
+    std::pair<Unread*, Files*> kinds[3] = {{&unread_scenes_, &raw_scenes_}, {&unread_templates_, &raw_templates_},
+                                           {&unread_bases_, &bases_}};
+    for (auto [unread, into] : kinds) {
+        std::vector<std::pair<fs::path, std::string>> files;
+        for (const auto& [name, where] : *unread) files.emplace_back(where.second, name);
+        std::sort(files.begin(), files.end());
+        for (const auto& [path, name] : files) read(*unread, *into, name);
+    }
+}
+
+const AssetFile* AssetSet::raw_template(std::string_view name) const {
+    auto it = raw_templates_.find(name);
+    return it != raw_templates_.end() ? &it->second : read(unread_templates_, raw_templates_, name);
+}
+
+const AssetFile* AssetSet::base(std::string_view name) const {
+    auto it = bases_.find(name);
+    return it != bases_.end() ? &it->second : read(unread_bases_, bases_, name);
+}
+
 void AssetSet::add_scene(std::string name, Json data, std::string file) {
     if (file.empty()) file = "scenes/" + name + ".json";
+    raw_scenes_[name] = AssetFile{file, data};
     scenes_[name] = AssetFile{std::move(file), std::move(data)};
     changed();
 }
 
 void AssetSet::add_template(std::string name, Json data, std::string file) {
     if (file.empty()) file = "templates/" + name + ".json";
+    raw_templates_[name] = AssetFile{file, data};
     templates_[name] = AssetFile{std::move(file), std::move(data)};
     changed();
 }
@@ -606,13 +670,70 @@ int AssetSet::scene_number(std::string_view name) const {
 }
 
 const AssetFile* AssetSet::scene(std::string_view name) const {
-    auto it = scenes_.find(name);
-    return it == scenes_.end() ? nullptr : &it->second;
+    if (auto it = scenes_.find(name); it != scenes_.end()) return &it->second;
+    auto raw = raw_scenes_.find(name);
+    if (raw == raw_scenes_.end()) {
+        if (!read(unread_scenes_, raw_scenes_, name)) return nullptr;
+        raw = raw_scenes_.find(name);
+    }
+    AssetFile composed{raw->second.file, composed_scene(raw->second)};
+    raw_scenes_.erase(raw);
+    auto& file = scenes_[std::string(name)];
+    file = std::move(composed);
+    return &file;
 }
 
 const AssetFile* AssetSet::template_file(std::string_view name) const {
-    auto it = templates_.find(name);
-    return it == templates_.end() ? nullptr : &it->second;
+    if (auto it = templates_.find(name); it != templates_.end()) return &it->second;
+    const AssetFile* raw = raw_template(name);
+    if (!raw) return nullptr;
+    AssetFile composed{raw->file, composed_template(*raw)};
+    auto& file = templates_[std::string(name)];
+    file = std::move(composed);
+    return &file;
+}
+
+const std::map<std::string, AssetFile, std::less<>>& AssetSet::scenes() const {
+    read_everything();
+    std::vector<std::string> waiting;
+    for (const auto& [name, raw] : raw_scenes_)
+        if (!scenes_.count(name)) waiting.push_back(name);
+    for (const std::string& name : waiting) scene(name);
+    return scenes_;
+}
+
+const std::map<std::string, AssetFile, std::less<>>& AssetSet::templates() const {
+    read_everything();
+    for (const auto& [name, raw] : raw_templates_)
+        if (!templates_.count(name)) template_file(name);
+    return templates_;
+}
+
+bool AssetSet::prepare_one() const {
+    // The scenes in the order a player meets them, then the rest, then the
+    // templates they copy.
+    auto waiting = [this](const std::string& name) {
+        return !scenes_.count(name) && (unread_scenes_.count(name) || raw_scenes_.count(name));
+    };
+    for (const std::string& name : build_order_) {
+        if (!waiting(name)) continue;
+        scene(name);
+        return true;
+    }
+    if (!unread_scenes_.empty()) {
+        scene(std::string(unread_scenes_.begin()->first));
+        return true;
+    }
+    if (!unread_templates_.empty()) {
+        template_file(std::string(unread_templates_.begin()->first));
+        return true;
+    }
+    for (const auto& [name, raw] : raw_templates_) {
+        if (templates_.count(name)) continue;
+        template_file(name);
+        return true;
+    }
+    return false;
 }
 
 std::vector<std::string> check_assets(const AssetSet& assets, const Registry& registry) {

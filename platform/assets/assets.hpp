@@ -13,6 +13,7 @@
 // A field holding an object takes a path within the same file ("Canvas/Label");
 // a field holding a template takes the template's name.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -49,11 +50,21 @@ struct AssetFile {
 bool parse_asset_json(const std::string& text, const std::string& shown_name, Json& out,
                       std::vector<std::string>& errors);
 
+// Reports a problem found in an asset file after the set was opened.
+using AssetErrorSink = std::function<void(const std::string&)>;
+
 class AssetSet {
 public:
     // Reads a whole assets folder. Problems reading or parsing files are added to
     // `errors` (file, line and what was expected); what could be read is kept.
     static AssetSet load(const std::filesystem::path& dir, std::vector<std::string>& errors);
+    // Reads only build.json and the names of the files: each scene and template is
+    // read and composed the first time it is asked for, so a game shows its first
+    // scene without reading the rest. Problems with build.json and the folder go to
+    // `errors`; those found in a file later go to `late_errors`, and such a file
+    // counts as missing, as load() leaves it out.
+    static AssetSet open(const std::filesystem::path& dir, std::vector<std::string>& errors,
+                         AssetErrorSink late_errors);
 
     void add_scene(std::string name, Json data, std::string file = {});
     void add_template(std::string name, Json data, std::string file = {});
@@ -69,8 +80,13 @@ public:
     int scene_number(std::string_view name) const;
     const AssetFile* scene(std::string_view name) const;
     const AssetFile* template_file(std::string_view name) const;
-    const std::map<std::string, AssetFile, std::less<>>& scenes() const { return scenes_; }
-    const std::map<std::string, AssetFile, std::less<>>& templates() const { return templates_; }
+    // Every scene and template (the ones not read yet are read first).
+    const std::map<std::string, AssetFile, std::less<>>& scenes() const;
+    const std::map<std::string, AssetFile, std::less<>>& templates() const;
+    // Reads and composes one file not asked for yet; false when none is left. A
+    // game calls it while it waits, so later scenes open without reading. What
+    // a name gives never changes by it: the revision stays.
+    bool prepare_one() const;
     // Changes whenever the set's contents change; two sets with the same
     // revision hold the same contents (a copy keeps its original's).
     uint64_t revision() const { return revision_; }
@@ -78,10 +94,30 @@ public:
 private:
     void changed();
     uint64_t revision_ = 0;
+    using Files = std::map<std::string, AssetFile, std::less<>>;
+    // A file listed but not read yet: its shown name and where it is.
+    using Unread = std::map<std::string, std::pair<std::string, std::filesystem::path>, std::less<>>;
+    const AssetFile* read(Unread& unread, Files& into, std::string_view name) const;
+    const AssetFile* raw_template(std::string_view name) const;
+    const AssetFile* base(std::string_view name) const;
+    void read_everything() const;
+    // The data of a scene or template file with bases and copies expanded (compose.cpp).
+    Json composed_scene(const AssetFile& raw) const;
+    Json composed_template(const AssetFile& raw) const;
+    void report(const std::string& e) const;
+
     std::vector<std::string> build_order_;
-    std::map<std::string, AssetFile, std::less<>> scenes_;
-    std::map<std::string, AssetFile, std::less<>> templates_;
-    std::map<std::string, AssetFile, std::less<>> bases_;
+    // What scene() and template_file() give: composed, or as added.
+    mutable Files scenes_;
+    mutable Files templates_;
+    // Scenes read and not composed yet, templates as written (copies expand
+    // from these) and the bases.
+    mutable Files raw_scenes_;
+    mutable Files raw_templates_;
+    mutable Files bases_;
+    mutable Unread unread_scenes_, unread_templates_, unread_bases_;
+    mutable std::vector<std::string>* errors_ = nullptr;  // while load() or compose() runs
+    AssetErrorSink late_errors_;
 };
 
 // What instantiating each template makes, learnt from its first clean

@@ -10,6 +10,7 @@
 // tree, with the other keys ("name", "position", "active", "set", …) laid over it
 // and "add_children" put after the template's own children.
 #include <functional>
+#include <string_view>
 
 #include "platform/assets/assets.hpp"
 
@@ -78,9 +79,9 @@ void apply_set(Json& objects, const Json& set, const std::string& where, std::ve
 
 class Composer {
 public:
-    Composer(const std::map<std::string, AssetFile, std::less<>>& templates,
-             const std::map<std::string, AssetFile, std::less<>>& bases, std::vector<std::string>& errors)
-        : templates_(templates), bases_(bases), errors_(errors) {}
+    using Lookup = std::function<const AssetFile*(std::string_view)>;
+    Composer(Lookup templates, Lookup bases, std::vector<std::string>& errors)
+        : templates_(std::move(templates)), bases_(std::move(bases)), errors_(errors) {}
 
     // Starts the bounds afresh for the next scene or template file.
     void begin_file(const std::string& file) {
@@ -99,8 +100,8 @@ public:
         Json out;
         if (o.contains("template")) {
             const Json& name = o["template"];
-            auto tpl = name.is_string() ? templates_.find(name.get<std::string>()) : templates_.end();
-            if (tpl == templates_.end()) {
+            const AssetFile* tpl = name.is_string() ? templates_(name.get<std::string>()) : nullptr;
+            if (!tpl) {
                 errors_.push_back(file + ": object copies template " + name.dump() + ", and there is no such template");
                 return Json::object({{"name", o.value("name", std::string("missing_template"))}});
             }
@@ -109,9 +110,9 @@ public:
                                   std::to_string(max_depth) + ")");
                 return Json::object({{"name", o.value("name", std::string("nested_template"))}});
             }
-            chain_.push_back(tpl->first);
+            chain_.push_back(name.get<std::string>());
             --objects_;  // the copy and the template's root are one object
-            out = object(tpl->second.data, tpl->second.file, depth + 1, level);
+            out = object(tpl->data, tpl->file, depth + 1, level);
             chain_.pop_back();
             for (auto it = o.begin(); it != o.end(); ++it) {
                 if (it.key() == "template" || it.key() == "set" || it.key() == "add_children") continue;
@@ -153,8 +154,8 @@ public:
             return out;
         }
         const Json& base_name = d["base"];
-        auto base = base_name.is_string() ? bases_.find(base_name.get<std::string>()) : bases_.end();
-        if (base == bases_.end()) {
+        const AssetFile* base = base_name.is_string() ? bases_(base_name.get<std::string>()) : nullptr;
+        if (!base) {
             errors_.push_back(file + ": 'base' names " + base_name.dump() + ", and there is no bases/" +
                               (base_name.is_string() ? base_name.get<std::string>() : std::string("?")) + ".json");
             return Json::object({{"objects", Json::array()}});
@@ -163,7 +164,7 @@ public:
             errors_.push_back(file + ": base " + base_name.dump() + " includes itself");
             return Json::object({{"objects", Json::array()}});
         }
-        Json composed = scene(base->second.data, base->second.file, depth + 1);
+        Json composed = scene(base->data, base->file, depth + 1);
         Json& objects = composed["objects"];
         for (auto it = d.begin(); it != d.end(); ++it) {
             const std::string& k = it.key();
@@ -253,8 +254,8 @@ private:
         return s + ")";
     }
 
-    const std::map<std::string, AssetFile, std::less<>>& templates_;
-    const std::map<std::string, AssetFile, std::less<>>& bases_;
+    Lookup templates_;
+    Lookup bases_;
     std::vector<std::string>& errors_;
     std::string file_;  // the scene or template being composed
     size_t objects_ = 0;
@@ -264,19 +265,35 @@ private:
 
 }  // namespace
 
+Json AssetSet::composed_scene(const AssetFile& raw) const {
+    std::vector<std::string> errors;
+    Composer c([this](std::string_view n) { return raw_template(n); }, [this](std::string_view n) { return base(n); },
+               errors);
+    c.begin_file(raw.file);
+    Json out = c.scene(raw.data, raw.file, 0);
+    for (const std::string& e : errors) report(e);
+    return out;
+}
+
+Json AssetSet::composed_template(const AssetFile& raw) const {
+    std::vector<std::string> errors;
+    Composer c([this](std::string_view n) { return raw_template(n); }, [this](std::string_view n) { return base(n); },
+               errors);
+    c.begin_file(raw.file);
+    Json out = c.object(raw.data, raw.file, 0);
+    for (const std::string& e : errors) report(e);
+    return out;
+}
+
 void AssetSet::compose(std::vector<std::string>& errors) {
     changed();
-    // Expanded from the data as read, so a template copied in two places is the same in both.
-    const auto raw_templates = templates_;
-    Composer c(raw_templates, bases_, errors);
-    for (auto& [name, file] : templates_) {
-        c.begin_file(file.file);
-        file.data = c.object(file.data, file.file, 0);
-    }
-    for (auto& [name, file] : scenes_) {
-        c.begin_file(file.file);
-        file.data = c.scene(file.data, file.file, 0);
-    }
+    errors_ = &errors;
+    read_everything();
+    // Expanded from the data as written, so a template copied in two places is the same in both.
+    for (const auto& [name, raw] : raw_templates_) templates_[name] = AssetFile{raw.file, composed_template(raw)};
+    for (const auto& [name, raw] : raw_scenes_) scenes_[name] = AssetFile{raw.file, composed_scene(raw)};
+    raw_scenes_.clear();
+    errors_ = nullptr;
 }
 
 }  // namespace pursuit

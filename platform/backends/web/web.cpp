@@ -144,6 +144,8 @@ struct Web {
     bool back_pending = false;        // Back pressed last frame: released this frame
     bool present = true;              // the page is visible and upright
     bool first_frame_marked = false;
+    bool sound_started = false;
+    bool assets_ready = false;        // every scene and template read
     bool started = false;
     // The CPU time of each recent frame (game, sound and drawing), for the page's measurements.
     std::vector<float> frame_ms;
@@ -202,8 +204,21 @@ struct Web {
         pad.apply(present ? r : PadReading{}, input);
     }
 
+    // The clips are synthesised when the first frame is already on screen: the
+    // start screen shows at once, and the browser holds sound back until the
+    // player's first touch anyway.
+    void start_sound() {
+        sound_started = true;
+        sound = make_openal_sound_system(engine->log(), options.assets_dir / "sounds");
+        if (!sound) return;
+        felt = std::make_unique<FeltAudio>(*sound);
+        services.audio = felt.get();
+        if (!present) web_audio_running(0);
+    }
+
     void frame() {
         const double now = emscripten_get_now() / 1000.0;
+        if (first_frame_marked && !sound_started) start_sound();
         double dt = last > 0 ? now - last : 1.0 / 60;
         last = now;
         if (dt > 0.25) dt = 0.25;  // a page in the background does not fast-forward the chase
@@ -231,10 +246,29 @@ struct Web {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         renderer->set_pressed(controls->buttons().held());
         renderer->draw(*engine, width, height);
+        if (sound_started && !assets_ready && !in_level()) read_ahead(now);
         if (frame_ms.size() < 100000) frame_ms.push_back(static_cast<float>(emscripten_get_now() - now * 1000.0));
         if (!first_frame_marked) {
             first_frame_marked = true;
             web_first_frame();
+        }
+    }
+
+    bool in_level() const {
+        const std::string& s = engine->scene_name();
+        return s.rfind("Level_", 0) == 0 || s.rfind("level_", 0) == 0;
+    }
+
+    // Reads and composes the scenes and templates not asked for yet, a few
+    // milliseconds a frame while the menus show, so a level opens without
+    // reading its files. A level's own frames are left to the game.
+    void read_ahead(double frame_start) {
+        constexpr double budget_ms = 3;
+        while (emscripten_get_now() - frame_start * 1000.0 < budget_ms) {
+            if (!engine->assets().prepare_one()) {
+                assets_ready = true;
+                return;
+            }
         }
     }
 
@@ -307,6 +341,9 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     attrs.antialias = true;
     attrs.depth = true;
     attrs.stencil = false;
+    // The renderer uses WebGL2's core only; turning on every extension the
+    // browser offers costs a round trip to its GPU side each, before the first frame.
+    attrs.enableExtensionsByDefault = false;
     w->gl = emscripten_webgl_create_context(options.canvas.c_str(), &attrs);
     if (w->gl <= 0) {
         emscripten_log(EM_LOG_ERROR, "pursuit: this browser gives no WebGL2 context");
@@ -336,15 +373,12 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->analytics = make_local_analytics(log);
     w->http = make_fetch_http();
     w->opener = make_web_opener(log);
-    w->sound = make_openal_sound_system(log, options.assets_dir / "sounds");
-    if (w->sound) w->felt = std::make_unique<FeltAudio>(*w->sound);
     w->recorded_leaderboard = recorded_leaderboard(*w->leaderboard, *w->recorder);
     w->services.leaderboard = w->recorded_leaderboard.get();
     w->services.ads = w->ads.get();
     w->services.analytics = w->analytics.get();
     w->services.http = w->http.get();
     w->services.opener = w->opener.get();
-    w->services.audio = w->felt.get();
     for (const std::string& p : w->early_problems) log.error(p);
     w->report_to = [&log](const std::string& m) { log.error(m); };
 
@@ -450,9 +484,7 @@ EMSCRIPTEN_KEEPALIVE const char* pursuit_audio_state() {
 
 // Whether a level is being played now (the page keeps the screen awake then).
 EMSCRIPTEN_KEEPALIVE int pursuit_in_level() {
-    if (!web) return 0;
-    const std::string& s = web->engine->scene_name();
-    return s.rfind("Level_", 0) == 0 || s.rfind("level_", 0) == 0;
+    return web && web->in_level();
 }
 
 // The CPU time of every frame since the last call, in milliseconds, as JSON.

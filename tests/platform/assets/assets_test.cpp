@@ -457,6 +457,67 @@ TEST_F(AssetFolder, BuildProblems) {
     EXPECT_NE(errors[0].find("not an assets folder"), std::string::npos);
 }
 
+// A folder opened for reading on demand gives, file by file, what a full load
+// gives: the same composed scenes and templates, whether asked for one by one
+// or read ahead; a file that cannot be read is reported when first needed and
+// then counts as missing.
+TEST_F(AssetFolder, OpenedOnDemandComposesAsLoad) {
+    write("build.json", R"({"scenes": ["Start", "Level", "Broken"]})");
+    fs::create_directories(dir_ / "bases");
+    write("bases/level.json", R"({"objects": [{"name": "Road"}, {"name": "Rain", "active": false}]})");
+    write("scenes/Start.json", R"({"objects": [{"name": "Boot"}]})");
+    write("scenes/Level.json", R"({"base": "level", "set": {"Rain": {"active": true}},
+        "objects": [{"template": "Car", "name": "Fast_Car", "set": {"Body": {"tag": "Fast"}}}]})");
+    write("scenes/Broken.json", R"({"objects": [)");
+    write("templates/Car.json", R"({"name": "Car", "children": [{"template": "Wheel"}, {"name": "Body"}]})");
+    write("templates/Wheel.json", R"({"name": "Wheel"})");
+    write("templates/Bad.json", R"({"name": "Bad", "children": [{"template": "Nowhere"}]})");
+    Lines load_errors;
+    const AssetSet loaded = AssetSet::load(dir_, load_errors);
+
+    Lines errors, late;
+    const AssetSet opened = AssetSet::open(dir_, errors, [&](const std::string& e) { late.push_back(e); });
+    EXPECT_TRUE(errors.empty()) << joined(errors);
+    EXPECT_EQ(opened.build_order(), loaded.build_order());
+    ASSERT_NE(opened.scene("Level"), nullptr);
+    EXPECT_EQ(opened.scene("Level")->data, loaded.scene("Level")->data);
+    EXPECT_TRUE(late.empty()) << "only what was asked for is read" << joined(late);
+    EXPECT_EQ(opened.scene("Broken"), nullptr);
+    ASSERT_EQ(late.size(), 1u) << joined(late);
+    EXPECT_EQ(late[0].rfind("scenes/Broken.json: not valid JSON", 0), 0u) << late[0];
+    EXPECT_EQ(opened.scene("Broken"), nullptr);
+    EXPECT_EQ(late.size(), 1u) << "a file is reported once";
+    EXPECT_EQ(opened.template_file("Nowhere"), nullptr);
+
+    while (opened.prepare_one()) {
+    }
+    EXPECT_NE(std::find_if(late.begin(), late.end(), [](const std::string& e) {
+                  return e.find("templates/Bad.json: object copies template \"Nowhere\"") != std::string::npos;
+              }), late.end()) << joined(late);
+    EXPECT_EQ(late.size(), load_errors.size() - 1) << "the same problems but the missing scene's: " << joined(late);
+    ASSERT_EQ(opened.scenes().size(), loaded.scenes().size());
+    for (const auto& [name, file] : loaded.scenes()) EXPECT_EQ(opened.scene(name)->data, file.data) << name;
+    ASSERT_EQ(opened.templates().size(), loaded.templates().size());
+    for (const auto& [name, file] : loaded.templates()) EXPECT_EQ(opened.template_file(name)->data, file.data) << name;
+}
+
+TEST(AssetSetOpen, TheGamesOwnAssetsComposeAsALoadDoes) {
+    Lines load_errors, errors, late;
+    const AssetSet loaded = AssetSet::load(PURSUIT_ASSETS_DIR, load_errors);
+    const AssetSet opened = AssetSet::open(PURSUIT_ASSETS_DIR, errors, [&](const std::string& e) { late.push_back(e); });
+    EXPECT_TRUE(load_errors.empty() && errors.empty()) << joined(load_errors) << joined(errors);
+    ASSERT_NE(opened.scene(opened.build_order().front()), nullptr);
+    EXPECT_EQ(opened.scene(opened.build_order().front())->data, loaded.scene(loaded.build_order().front())->data);
+    int prepared = 0;
+    while (opened.prepare_one()) ++prepared;
+    EXPECT_GT(prepared, 0);
+    EXPECT_TRUE(late.empty()) << joined(late);
+    ASSERT_EQ(opened.scenes().size(), loaded.scenes().size());
+    for (const auto& [name, file] : loaded.scenes()) EXPECT_EQ(opened.scene(name)->data, file.data) << name;
+    ASSERT_EQ(opened.templates().size(), loaded.templates().size());
+    for (const auto& [name, file] : loaded.templates()) EXPECT_EQ(opened.template_file(name)->data, file.data) << name;
+}
+
 // ---------------------------------------------------------------- reflection
 
 TEST_F(EngineTest, StaticFieldsAreListedSetAndReset) {
