@@ -109,8 +109,11 @@ private:
     std::set<std::string> seen_;
 };
 
+enum class Wave { sine, square, saw, triangle, noise };
+
 struct Layer {
     std::string wave = "sine";
+    Wave kind = Wave::sine;  // `wave`, looked up once rather than for every sample
     double freq = 440, freq_end = 440;
     bool exp_sweep = false;
     double start = 0, length = -1, gain = 1;
@@ -134,11 +137,13 @@ uint32_t next_random(uint32_t& s) {
     return s;
 }
 
-double oscillator(const std::string& wave, double phase) {
-    if (wave == "sine") return std::sin(two_pi * phase);
-    if (wave == "square") return phase < 0.5 ? 1.0 : -1.0;
-    if (wave == "saw") return 2.0 * phase - 1.0;
-    return 4.0 * std::fabs(phase - 0.5) - 1.0;  // triangle
+double oscillator(Wave wave, double phase) {
+    switch (wave) {
+        case Wave::sine: return std::sin(two_pi * phase);
+        case Wave::square: return phase < 0.5 ? 1.0 : -1.0;
+        case Wave::saw: return 2.0 * phase - 1.0;
+        default: return 4.0 * std::fabs(phase - 0.5) - 1.0;  // triangle
+    }
 }
 
 void render_note(const Layer& l, const Note& n, double duration, bool loop, int rate, uint32_t& noise_state,
@@ -152,9 +157,10 @@ void render_note(const Layer& l, const Note& n, double duration, bool loop, int 
     // The raw wave through the filters at note time t.
     auto source = [&](double t) {
         const double u = n.length > 0 ? t / n.length : 0;
-        const double f = l.exp_sweep ? n.f0 * std::pow(n.f1 / n.f0, u) : n.f0 + (n.f1 - n.f0) * u;
+        // A note of one pitch skips the sweep's arithmetic, which would give f0 exactly.
+        const double f = n.f0 == n.f1 ? n.f0 : l.exp_sweep ? n.f0 * std::pow(n.f1 / n.f0, u) : n.f0 + (n.f1 - n.f0) * u;
         double x;
-        if (l.wave == "noise") {
+        if (l.kind == Wave::noise) {
             // A noise "frequency" holds each random value that long: lower is grittier.
             hold_phase += f > 0 ? f / rate : 1.0;
             if (hold_phase >= 1) {
@@ -163,7 +169,7 @@ void render_note(const Layer& l, const Note& n, double duration, bool loop, int 
             }
             x = held;
         } else {
-            x = oscillator(l.wave, phase);
+            x = oscillator(l.kind, phase);
             phase += f / rate;
             phase -= std::floor(phase);
         }
@@ -213,6 +219,8 @@ bool read_layer(const Json& j, const std::string& path, double duration, Layer& 
     }
     Reader r(j, path, error);
     l.wave = r.text("wave", "sine", {"sine", "square", "saw", "triangle", "noise"});
+    l.kind = l.wave == "noise" ? Wave::noise : l.wave == "square" ? Wave::square : l.wave == "saw" ? Wave::saw
+             : l.wave == "triangle" ? Wave::triangle : Wave::sine;
     l.freq = r.number("freq", l.wave == "noise" ? 0 : 440, l.wave == "noise" ? 0 : 1, 20000);
     l.freq_end = r.number("freq_end", l.freq, l.wave == "noise" ? 0 : 1, 20000);
     l.exp_sweep = r.text("sweep", "linear", {"linear", "exp"}) == "exp";

@@ -209,6 +209,11 @@ void make_chunks(MeshData& mesh) {
 }  // namespace
 
 bool ModelLibrary::add(const std::string& name, const std::string& text, const std::string& file, std::string& error) {
+    return build(name, text, file, error);
+}
+
+bool ModelLibrary::build(const std::string& name, const std::string& text, const std::string& file,
+                         std::string& error) const {
     Json j;
     try {
         j = Json::parse(text);
@@ -246,27 +251,38 @@ bool ModelLibrary::add(const std::string& name, const std::string& text, const s
     return true;
 }
 
-ModelLibrary ModelLibrary::load(const std::filesystem::path& dir, std::vector<std::string>& errors) {
+ModelLibrary ModelLibrary::open(const std::filesystem::path& dir, std::vector<std::string>& errors) {
     ModelLibrary lib;
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
         errors.push_back(dir.string() + ": no models folder");
         return lib;
     }
-    std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        if (e.path().extension() == ".json") files.push_back(e.path());
+        if (e.path().extension() == ".json") lib.unread_[e.path().stem().string()] = e.path();
+    return lib;
+}
+
+ModelLibrary ModelLibrary::load(const std::filesystem::path& dir, std::vector<std::string>& errors) {
+    ModelLibrary lib = open(dir, errors);
+    std::vector<std::filesystem::path> files;
+    for (const auto& [name, path] : lib.unread_) files.push_back(path);
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        std::string text, error;
-        const std::string shown = "models/" + f.filename().string();
-        if (!read_file(f, text)) errors.push_back(shown + ": cannot be read");
-        else if (!lib.add(f.stem().string(), text, shown, error)) errors.push_back(error);
-    }
+    for (const auto& f : files) lib.find(f.stem().string());
+    for (std::string& e : lib.take_errors()) errors.push_back(std::move(e));
     return lib;
 }
 
 const MeshData* ModelLibrary::find(std::string_view name) const {
+    if (auto it = models_.find(name); it != models_.end()) return &it->second;
+    auto unread = unread_.find(name);
+    if (unread == unread_.end()) return nullptr;
+    const std::filesystem::path path = unread->second;
+    unread_.erase(unread);
+    std::string text, error;
+    const std::string shown = "models/" + path.filename().string();
+    if (!read_file(path, text)) late_errors_.push_back(shown + ": cannot be read");
+    else if (!build(std::string(name), text, shown, error)) late_errors_.push_back(error);
     auto it = models_.find(name);
     return it == models_.end() ? nullptr : &it->second;
 }

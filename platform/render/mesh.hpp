@@ -64,13 +64,25 @@ class ModelLibrary {
 public:
     // Reads every *.json in `dir`; problems go to `errors` as "file: what".
     static ModelLibrary load(const std::filesystem::path& dir, std::vector<std::string>& errors);
+    // Lists the *.json in `dir` and reads each the first time find() asks for it,
+    // so a screen that shows no model opens without reading any.
+    static ModelLibrary open(const std::filesystem::path& dir, std::vector<std::string>& errors);
     // Builds one model from its JSON text; false with `error` set when it is malformed.
     bool add(const std::string& name, const std::string& json_text, const std::string& file, std::string& error);
     const MeshData* find(std::string_view name) const;
     const std::map<std::string, MeshData, std::less<>>& models() const { return models_; }
+    // The problems of the files find() read since the last call.
+    std::vector<std::string> take_errors() const {
+        std::vector<std::string> out;
+        out.swap(late_errors_);
+        return out;
+    }
 
 private:
-    std::map<std::string, MeshData, std::less<>> models_;
+    bool build(const std::string& name, const std::string& json_text, const std::string& file, std::string& error) const;
+    mutable std::map<std::string, MeshData, std::less<>> models_;
+    mutable std::map<std::string, std::filesystem::path, std::less<>> unread_;
+    mutable std::vector<std::string> late_errors_;
 };
 
 }  // namespace pursuit::render

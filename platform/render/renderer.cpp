@@ -774,7 +774,8 @@ void add_panel(std::vector<BatchVertex>& out, Rect r, Colour4 fill, Colour4 rim,
 }  // namespace
 
 Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& errors) : impl_(std::make_unique<Impl>()) {
-    impl_->models = ModelLibrary::load(settings.models_dir, errors);
+    // Each model is read when it is first drawn (draw_world logs its problems).
+    impl_->models = ModelLibrary::open(settings.models_dir, errors);
     for (size_t i = 0; i < light_counts.size(); ++i) {
         char defines[160];
         std::snprintf(defines, sizeof defines, "#version 300 es\n#define LIGHTS %d\n#define INV_REACH4 %.9g\n", light_counts[i],
@@ -985,6 +986,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         if (particle_kind(o.model->name) != ParticleKind::none) return effects.push_back(&o);
         const GpuMesh* g = r.mesh(o.model->name);
         const MeshData* d = r.models.find(o.model->name);
+        for (const std::string& e : r.models.take_errors()) engine.log().error("render: " + e);
         if (!g || !d) {
             if (std::find(r.missing_models.begin(), r.missing_models.end(), o.model->name) == r.missing_models.end()) {
                 r.missing_models.push_back(o.model->name);

@@ -2,6 +2,9 @@
 // name exists, so nothing in the game is drawn as a hole.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -152,6 +155,33 @@ TEST(RenderModels, MalformedModelsSayWhatAndWhere) {
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
         EXPECT_FALSE(lib.find("bad"));
     }
+}
+
+// An opened library reads a model when it is first asked for: a broken file
+// is said then, once, and the others are unaffected.
+TEST(RenderModels, AnOpenedLibraryReadsEachModelWhenFirstAsked) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pursuit_models_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "box.json") << R"({"parts": [{"name": "Body", "size": [1, 1, 1]}]})";
+    std::ofstream(dir / "broken.json") << R"({"parts": [)";
+    std::vector<std::string> errors;
+    const ModelLibrary lib = ModelLibrary::open(dir, errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(lib.models().empty()) << "nothing is read before it is asked for";
+    ASSERT_TRUE(lib.find("box"));
+    EXPECT_TRUE(lib.take_errors().empty());
+    EXPECT_FALSE(lib.find("broken"));
+    const std::vector<std::string> late = lib.take_errors();
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].rfind("models/broken.json: not valid JSON", 0), 0u) << late[0];
+    EXPECT_FALSE(lib.find("broken"));
+    EXPECT_TRUE(lib.take_errors().empty()) << "said once";
+    EXPECT_FALSE(lib.find("nowhere"));
+    std::vector<std::string> load_errors;
+    EXPECT_EQ(ModelLibrary::load(dir, load_errors).models().size(), 1u);
+    EXPECT_EQ(load_errors.size(), 1u) << "a full load says it at once";
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
