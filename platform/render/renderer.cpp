@@ -277,9 +277,11 @@ struct GpuMesh {
 void index_vertices(const std::vector<Vertex>& list, std::vector<Vertex>& corners, std::vector<uint32_t>& indices) {
     struct Hash {
         size_t operator()(const Vertex& v) const {
-            size_t h = 1469598103934665603ull;
-            for (float f : {v.px, v.py, v.pz, v.nx, v.ny, v.nz, v.r, v.g, v.b, v.glow}) h = (h ^ std::bit_cast<uint32_t>(f)) * 1099511628211ull;
-            return h;
+            uint32_t words[sizeof(Vertex) / 4];
+            std::memcpy(words, &v, sizeof words);
+            uint64_t h = 1469598103934665603ull;
+            for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+            return static_cast<size_t>(h ^ (h >> 32));
         }
     };
     struct Same {
@@ -465,6 +467,7 @@ struct Renderer::Impl {
     GLuint font_tex = 0;
     bool font_ok = false;
     bool warmed = false;  // warm_up has run
+    bool warm_up_in_first_frame = true;
     std::vector<stbtt_packedchar> glyphs;  // one block per range, in glyph_ranges order
     float ascent = 0;
     std::vector<std::string> missing_models;
@@ -639,6 +642,9 @@ struct Renderer::Impl {
     // away: the programs' first uses, and their compiling, all happen here, before the first
     // frame, instead of in the middle of play when a shield, a flash or a lamp first shows.
     void warm_up() {
+        if (warmed) return;
+        warmed = true;
+        glDepthFunc(GL_LEQUAL);  // the depth test's function is part of what gets compiled
         const float lo = -1, hi = -0.99f;  // a speck in the corner of the frame
         std::vector<BatchVertex> speck;
         auto batch = [&](Batch& b, Pass pass) {
@@ -673,7 +679,6 @@ struct Renderer::Impl {
         glBindVertexArray(0);
         glDeleteBuffers(1, &vbo);
         glDeleteVertexArrays(1, &vao);
-        warmed = true;
     }
 
     // Adds the glyph quads of a text with its baseline starting at (x, y) (y up), `size`
@@ -776,6 +781,7 @@ void add_panel(std::vector<BatchVertex>& out, Rect r, Colour4 fill, Colour4 rim,
 Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& errors) : impl_(std::make_unique<Impl>()) {
     // Each model is read when it is first drawn (draw_world logs its problems).
     impl_->models = ModelLibrary::open(settings.models_dir, errors);
+    impl_->warm_up_in_first_frame = settings.warm_up_in_first_frame;
     for (size_t i = 0; i < light_counts.size(); ++i) {
         char defines[160];
         std::snprintf(defines, sizeof defines, "#version 300 es\n#define LIGHTS %d\n#define INV_REACH4 %.9g\n", light_counts[i],
@@ -814,6 +820,8 @@ Renderer::~Renderer() {
 }
 
 const ModelLibrary& Renderer::models() const { return impl_->models; }
+
+void Renderer::warm_up() { impl_->warm_up(); }
 
 namespace {
 
@@ -922,7 +930,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDepthFunc(GL_LEQUAL);
-    if (!r.warmed) r.warm_up();
+    if (r.warm_up_in_first_frame) warm_up();
     use_pass(Pass::solid);
 
     Vec3 sky_top = night ? Vec3{0.02f, 0.03f, 0.08f} : Vec3{0.32f, 0.55f, 0.88f};

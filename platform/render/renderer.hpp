@@ -21,6 +21,9 @@ namespace pursuit::render {
 struct RenderSettings {
     std::filesystem::path models_dir;
     std::filesystem::path font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    // Whether the first draw runs warm_up itself; a backend that wants its first frame out
+    // sooner turns this off and calls warm_up before a later frame's draw.
+    bool warm_up_in_first_frame = true;
 };
 
 class Renderer {
@@ -34,6 +37,10 @@ public:
 
     // One frame at width x height window pixels.
     void draw(Engine& engine, int width, int height);
+    // Draws with every program in every way the frames will, so that none is compiled in
+    // the middle of play. It leaves specks in a corner for the next draw's clear: call it
+    // just before a draw, into the framebuffer that draw fills. Does nothing a second time.
+    void warm_up();
 
     // Buttons held down by a pointer are drawn pressed.
     void set_pressed(std::vector<const Object*> pressed) { pressed_ = std::move(pressed); }
