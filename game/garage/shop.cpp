@@ -64,12 +64,6 @@ void keep_owned_car() {
     if (!owned || *owned != 1) Controller::player = 1;
 }
 
-bool garage_buy_on_screen(Engine& engine) {
-    const ObjectRef shop = engine.find("Shop");
-    const Shop* s = shop ? shop->get<Shop>() : nullptr;
-    return s && s->button_buy;
-}
-
 int32_t garage_price(int32_t car) {
     if (car < 1 || car > garage_cars) return 0;
     return garage_prices[static_cast<size_t>(car - 1)];
@@ -217,19 +211,58 @@ void Button_Player_Selection::on_frame() {
 
 void Button_Player_Selection::Button_Click() {
     if (!locked) {
+        Controller::player = player;
         if (object().sound) engine().play(object());
-    } else if (!garage_buy_on_screen(engine()) && player >= 2 && player <= 10 && Controller::money > grid_price(player)) {
-        // Where no Buy button is on screen, a locked tile sells its car at the grid's price.
+        // The ring and the car on show follow the choice at once.
+        engine().send_to("Player_Update", "Player_Update_Void");
+    } else if (player >= 2 && player <= 10 && Controller::money > grid_price(player)) {
+        // A purchase does not choose the car: the next tap on the now open tile does.
         *car_owned_flag(player) = 1;
         Controller::money -= grid_price(player);
         engine().spawn(audio_cash);
     }
-    // Any tile, locked or not, becomes the choice and puts its car on show: a player looks
-    // at a car before paying for it. Leaving the garage or starting a level puts car 1
-    // back in place of a car still not owned.
+    save_progress(engine());
+}
+
+// ---------------------------------------------------------------- Shop_Tile
+
+void Shop_Tile::describe(Describe<Shop_Tile>& d) {
+    d.field("player", &Shop_Tile::player)
+        .field("locker", &Shop_Tile::locker)
+        .field("highlight", &Shop_Tile::highlight)
+        .field("price_label", &Shop_Tile::price_label)
+        .operation("Button_Click", &Shop_Tile::Button_Click);
+}
+
+void Shop_Tile::on_create() {
+    Object* parent = object().parent();
+    if (!parent) return;
+    if (!locker)
+        if (Object* o = parent->find_child("Locker")) locker = o->ref();
+    if (!highlight)
+        if (Object* o = parent->find_child("Highlight")) highlight = o->ref();
+    if (!price_label)
+        if (Object* o = parent->find_child("Price")) price_label = o->ref();
+}
+
+void Shop_Tile::on_frame() {
+    if (object().text) {
+        const std::string& s = object().text->text;
+        int32_t n = 0;
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (ec == std::errc{} && end == s.data() + s.size()) player = n;
+    }
+    show(highlight, Controller::player == player);
+    const int32_t* owned = car_owned_flag(player);
+    show(locker, owned && *owned == 0);
+    if (owned && *owned == 1) set_label(price_label.get(), Controller::language == 1 ? "SEU" : "OWNED");
+    else set_label(price_label.get(), format_plain(garage_price(player)));
+}
+
+void Shop_Tile::Button_Click() {
+    Sound_Player::audio = cue_click;
     Controller::player = player;
     engine().send_to("Player_Update", "Player_Update_Void");
-    save_progress(engine());
 }
 
 // ---------------------------------------------------------------- Price
@@ -237,12 +270,7 @@ void Button_Player_Selection::Button_Click() {
 void Price::describe(Describe<Price>& d) { d.field("price", &Price::price).field("player", &Price::player); }
 
 void Price::on_start() {
-    // One price list per screen: the turntable garage's where its Buy button sells.
-    if (garage_buy_on_screen(engine())) {
-        if (const int32_t p = garage_price(player); p > 0) price = p;
-    } else if (player >= 2 && player <= 10) {
-        price = Button_Player_Selection::grid_price(player);
-    }
+    if (player >= 2 && player <= 10) price = Button_Player_Selection::grid_price(player);
 }
 
 void Price::on_frame() {

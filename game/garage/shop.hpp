@@ -13,9 +13,6 @@ namespace pursuit::game {
 int32_t* car_owned_flag(int32_t car);
 // What the garage charges for car 1 … 12; 0 for cars it does not sell.
 int32_t garage_price(int32_t car);
-// Whether this screen's own Buy button (the turntable garage's) sells the cars: then that
-// button is the one way to buy, and every price on the screen is the one it charges.
-bool garage_buy_on_screen(Engine& engine);
 // Puts car 1 in place of a chosen car the player does not own. Every way out of a
 // garage and every level start applies it, so an unowned car on show is never driven.
 void keep_owned_car();
@@ -61,6 +58,23 @@ public:
     ObjectRef highlight;
     bool locked = true;
     TemplateRef audio_cash;
+
+    void on_create() override;
+    void on_frame() override;
+    void Button_Click();
+};
+
+// A car tile of the turntable garage: a shortcut for its arrows. Tapping it puts its car
+// on show, the car Buy and Play act on, as stepping there would; the garage's Buy sells it
+// at the garage's price, which the tile's sibling "Price" label shows (or that it is owned).
+class Shop_Tile : public Behaviour {
+public:
+    static void describe(Describe<Shop_Tile>& d);
+
+    // The tile's car number, read from the button's own label as the grid's buttons do.
+    int32_t player = 1;
+    // Left empty: the siblings "Locker", "Highlight" and "Price".
+    ObjectRef locker, highlight, price_label;
 
     void on_create() override;
     void on_frame() override;

@@ -200,17 +200,22 @@ TEST(FrontEndGarage, CarFourAtEachScreensPriceEdge) {
         ObjectRef price = g.engine().find_path("Canvas/Shop_Grid/Grid_Car_04/Price");
         ASSERT_TRUE(price && price->text);
         const bool turntable = std::string(c.scene) == "Shop";
+        g.frames(1);
         EXPECT_EQ(price->text->text, turntable ? "125000" : "52000");
-        EXPECT_TRUE(g.engine().call(tile.get(), "Button_Player_Selection.Button_Click"));
-        g.frames(2);
-        EXPECT_EQ(Controller::player, 4) << "the tile puts its car on show";
         if (turntable) {
-            // The tile only chooses here: the garage's Buy button sells, at the price it shows.
-            EXPECT_EQ(Controller::player_04, 0);
+            // The tile steps the turntable to car 4; the garage's Buy button sells it, at
+            // the price both show.
+            EXPECT_TRUE(g.engine().call(tile.get(), "Shop_Tile.Button_Click"));
+            g.frames(2);
+            EXPECT_EQ(Controller::player, 4);
             EXPECT_EQ((*g.engine().find_path("Canvas/Text_Price")).text->text, "125000");
             EXPECT_TRUE(g.engine().call(g.find("Shop"), "Shop.Buy"));
-            g.frames(2);
+        } else {
+            EXPECT_TRUE(g.engine().call(tile.get(), "Button_Player_Selection.Button_Click"));
+            g.frames(1);
+            EXPECT_EQ(Controller::player, 1) << "a grid purchase does not choose the car";
         }
+        g.frames(2);
         EXPECT_EQ(Controller::player_04, c.bought ? 1 : 0);
         EXPECT_EQ(Controller::money, c.left);
         EXPECT_EQ(price->text->text, c.bought ? "OWNED" : turntable ? "125000" : "52000");

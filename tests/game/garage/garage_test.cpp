@@ -2,6 +2,8 @@
 // it, the grid chooser, and the chosen car reaching the road.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/frontend/sound_player.hpp"
 #include "game/garage/shop.hpp"
 #include "game/state/controller.hpp"
@@ -190,7 +192,7 @@ TEST(Garage, TurntableTurnsOnlyAfterAHoldLongerThanATap) {
     }
 }
 
-TEST(Garage, GridBuysAboveThePriceOnlyAndShowsTheTappedCar) {
+TEST(Garage, GridBuysAboveThePriceOnlyAndDoesNotChooseTheCar) {
     struct Case {
         int money;
         bool bought;
@@ -210,46 +212,64 @@ TEST(Garage, GridBuysAboveThePriceOnlyAndShowsTheTappedCar) {
         EXPECT_EQ(shown(r, "Canvas/Shop_Grid/Grid_Car_03/Locker"), !c.bought);
         EXPECT_EQ(open_store(store)->get("player_03"), c.bought ? 1 : 0);
         EXPECT_EQ((*object_at(r, "Canvas/Shop_Grid/Grid_Car_03/Price"))["text"], c.bought ? "OWNED" : "45000");
-        // Bought or not, the tapped car is the one on show and its tile the one ringed.
-        EXPECT_EQ(r.stat("Controller.player"), 3);
-        EXPECT_TRUE(shown(r, "Canvas/Shop_Grid/Grid_Car_03/Highlight"));
-        EXPECT_FALSE(shown(r, "Canvas/Shop_Grid/Grid_Car_01/Highlight"));
+        // A purchase does not choose the car: car 1 stays the choice, and its tile the one ringed.
+        EXPECT_EQ(r.stat("Controller.player"), 1);
+        EXPECT_TRUE(shown(r, "Canvas/Shop_Grid/Grid_Car_01/Highlight"));
+        EXPECT_FALSE(shown(r, "Canvas/Shop_Grid/Grid_Car_03/Highlight"));
     }
 }
 
-// Tapping tiles, locked or not, moves the ring and the car on the turntable with the
-// choice, whether the car is owned or not.
-TEST(Garage, TheRingAndTheTurntableFollowEveryTappedTile) {
-    GameFixture g;
-    ASSERT_TRUE(g.start("Shop_Mode_01"));
-    g.frames(2);
-    Controller::money = 0;
-    auto ringed = [&] {
-        std::vector<int> cars;
-        for (int n = 1; n <= 10; ++n) {
-            char path[64];
-            std::snprintf(path, sizeof path, "Canvas/Shop_Grid/Grid_Car_%02d/Highlight", n);
-            ObjectRef h = g.engine().find_path(path);
-            if (h && h->active()) cars.push_back(n);
-        }
-        return cars;
+// The ring and the car on show follow the choice. In the turntable garage a tile is a
+// shortcut for the arrows, so any tile, owned or not, puts its car on show (leaving puts car
+// 1 back in place of one not owned); in the item garage's grid only an owned car's tile
+// chooses, and a locked one with too little money changes nothing.
+TEST(Garage, TheRingAndTheCarOnShowFollowTheChosenTile) {
+    struct Case {
+        const char* scene;
+        const char* click;
+        std::vector<int> taps;
+        std::vector<int> chosen;  // Controller.player after each tap
     };
-    EXPECT_EQ(ringed(), std::vector<int>{1});
-    for (int car : {7, 2, 1}) {
-        char path[64];
-        std::snprintf(path, sizeof path, "Canvas/Shop_Grid/Grid_Car_%02d/Button", car);
-        ObjectRef tile = g.engine().find_path(path);
-        ASSERT_TRUE(tile);
-        EXPECT_TRUE(g.engine().call(tile.get(), "Button_Player_Selection.Button_Click"));
+    const std::vector<Case> cases = {
+        {"Shop", "Shop_Tile.Button_Click", {7, 2, 1}, {7, 2, 1}},
+        {"Shop_Mode_01", "Button_Player_Selection.Button_Click", {7, 2, 1}, {1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        GameFixture g;
+        ASSERT_TRUE(g.start(c.scene));
         g.frames(2);
-        EXPECT_EQ(Controller::player, car);
-        EXPECT_EQ(ringed(), std::vector<int>{car});
-        char model[32];
-        std::snprintf(model, sizeof model, "police_car_%02d", car);
-        EXPECT_EQ(model_of_player(g), model);
-        EXPECT_EQ(count_live(g.engine(), "Player"), 1);
+        Controller::money = 0;
+        Controller::player_02 = 1;
+        auto ringed = [&] {
+            std::vector<int> cars;
+            for (int n = 1; n <= 10; ++n) {
+                char path[64];
+                std::snprintf(path, sizeof path, "Canvas/Shop_Grid/Grid_Car_%02d/Highlight", n);
+                ObjectRef h = g.engine().find_path(path);
+                if (h && h->active()) cars.push_back(n);
+            }
+            return cars;
+        };
+        g.frames(1);
+        EXPECT_EQ(ringed(), std::vector<int>{1});
+        for (size_t i = 0; i < c.taps.size(); ++i) {
+            char path[64];
+            std::snprintf(path, sizeof path, "Canvas/Shop_Grid/Grid_Car_%02d/Button", c.taps[i]);
+            ObjectRef tile = g.engine().find_path(path);
+            ASSERT_TRUE(tile);
+            EXPECT_TRUE(g.engine().call(tile.get(), c.click));
+            g.frames(2);
+            const int car = c.chosen[i];
+            EXPECT_EQ(Controller::player, car) << "after tapping " << c.taps[i];
+            EXPECT_EQ(ringed(), std::vector<int>{car});
+            char model[32];
+            std::snprintf(model, sizeof model, "police_car_%02d", car);
+            EXPECT_EQ(model_of_player(g), model);
+            EXPECT_EQ(count_live(g.engine(), "Player"), 1);
+        }
+        EXPECT_EQ(Controller::player_07, 0) << "no money: looking is not buying";
     }
-    EXPECT_EQ(Controller::player_07, 0) << "no money: looking is not buying";
 }
 
 TEST(Garage, TheCarChosenInTheGridIsKeptAndDrivenInTheLevel) {
