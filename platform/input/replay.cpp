@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include "platform/assets/assets.hpp"
 #include "platform/core/engine.hpp"
@@ -20,12 +19,6 @@ constexpr const char* magic = "pursuit-replay";
 std::string quoted(const std::string& s) {
     // ASCII only (\u escapes), so the file survives any text channel unchanged.
     return Json(s).dump(-1, ' ', true, Json::error_handler_t::replace);
-}
-
-std::string hex32(float f) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%08x", same_bits<uint32_t>(f));
-    return b;
 }
 
 std::string hex64(double d) {
@@ -45,25 +38,31 @@ const char* button_word(ReplayEvent::Kind k) {
 
 std::string event_line(const ReplayEvent& e) {
     using K = ReplayEvent::Kind;
+    // The numeric lines through one buffer: the page carries this writer, and
+    // its size is counted.
+    char b[96];
+    const auto bits = [](float f) { return static_cast<unsigned>(same_bits<uint32_t>(f)); };
     switch (e.kind) {
-    case K::key_down: return std::string("key down ") + key_name(e.key);
-    case K::key_up: return std::string("key up ") + key_name(e.key);
-    case K::tilt: return "tilt " + hex32(e.x) + " " + hex32(e.y) + " " + hex32(e.z);
+    case K::key_down:
+    case K::key_up:
+        std::snprintf(b, sizeof b, "key %s %s", e.kind == K::key_down ? "down" : "up", key_name(e.key));
+        return b;
+    case K::tilt: std::snprintf(b, sizeof b, "tilt %08x %08x %08x", bits(e.x), bits(e.y), bits(e.z)); return b;
     case K::pointer_held: return e.id ? "pointer down" : "pointer up";
-    case K::pointer_move: return "pointer move " + hex32(e.x);
+    case K::pointer_move: std::snprintf(b, sizeof b, "pointer move %08x", bits(e.x)); return b;
     case K::button_down:
     case K::button_move:
     case K::button_up:
-        return std::string("finger ") + button_word(e.kind) + " " + std::to_string(e.id) + " " + hex32(e.x) + " " +
-               hex32(e.y);
-    case K::button_cancel: return "finger cancel " + std::to_string(e.id);
+        std::snprintf(b, sizeof b, "finger %s %d %08x %08x", button_word(e.kind), e.id, bits(e.x), bits(e.y));
+        return b;
+    case K::button_cancel: std::snprintf(b, sizeof b, "finger cancel %d", e.id); return b;
     case K::buttons_cancel_all: return "fingers cancel";
     case K::focus_lost: return "focus lost";
+    case K::time_scale: std::snprintf(b, sizeof b, "timescale %08x", bits(e.x)); return b;
     case K::use_button: return "use " + e.text + " " + quoted(e.path);
     case K::call: return "call " + quoted(e.path) + " " + quoted(e.text);
     case K::send: return "send " + quoted(e.path) + " " + quoted(e.text);
     case K::set_static: return "set " + quoted(e.path) + " " + quoted(e.text);
-    case K::time_scale: return "timescale " + hex32(e.x);
     case K::load_scene: return "load " + quoted(e.path);
     case K::log_error: return "log " + quoted(e.text);
     }
@@ -535,11 +534,11 @@ public:
         return v;
     }
     void set(std::string_view key, int32_t value) override {
-        written_.emplace(key);
+        written_.emplace(key, 0);
         inner_.set(key, value);
     }
     void set_many(const StoreEntries& entries) override {
-        for (const auto& [k, v] : entries) written_.emplace(k);
+        for (const auto& [k, v] : entries) written_.emplace(k, 0);
         inner_.set_many(entries);
     }
     void delete_all() override {
@@ -550,7 +549,7 @@ public:
 private:
     SettingsStore& inner_;
     ReplayRecorder& rec_;
-    std::set<std::string, std::less<>> written_;
+    std::map<std::string, int32_t, std::less<>> written_;  // (the value unused: the store's own map type)
     bool cleared_ = false;
 };
 
@@ -613,36 +612,31 @@ void Controls::record(const ReplayEvent& e) {
 }
 
 void Controls::button_down(int id, float rx, float ry) {
-    ReplayEvent e{.kind = ReplayEvent::Kind::button_down, .id = id, .x = rx, .y = ry};
-    record(e);
-    apply(e);
+    record({.kind = ReplayEvent::Kind::button_down, .id = id, .x = rx, .y = ry});
+    buttons_.pointer_down(engine_, id, rx, ry);
 }
 
 void Controls::button_move(int id, float rx, float ry) {
     // A finger moving with no button held changes nothing: not worth a line.
     if (buttons_.held().empty()) return;
-    ReplayEvent e{.kind = ReplayEvent::Kind::button_move, .id = id, .x = rx, .y = ry};
-    record(e);
-    apply(e);
+    record({.kind = ReplayEvent::Kind::button_move, .id = id, .x = rx, .y = ry});
+    buttons_.pointer_move(engine_, id, rx, ry);
 }
 
 void Controls::button_up(int id, float rx, float ry) {
-    ReplayEvent e{.kind = ReplayEvent::Kind::button_up, .id = id, .x = rx, .y = ry};
-    record(e);
-    apply(e);
+    record({.kind = ReplayEvent::Kind::button_up, .id = id, .x = rx, .y = ry});
+    buttons_.pointer_up(engine_, id, rx, ry);
 }
 
 void Controls::button_cancel(int id) {
-    ReplayEvent e{.kind = ReplayEvent::Kind::button_cancel, .id = id};
-    record(e);
-    apply(e);
+    record({.kind = ReplayEvent::Kind::button_cancel, .id = id});
+    buttons_.pointer_cancel(engine_, id);
 }
 
 void Controls::buttons_cancel_all() {
     if (buttons_.held().empty()) return;
-    ReplayEvent e{.kind = ReplayEvent::Kind::buttons_cancel_all};
-    record(e);
-    apply(e);
+    record({.kind = ReplayEvent::Kind::buttons_cancel_all});
+    buttons_.cancel_all(engine_);
 }
 
 bool Controls::focus_lost() {
@@ -729,10 +723,13 @@ void Controls::time_scale(float scale) {
 }
 
 std::string Controls::load_scene(const std::string& name) {
-    ReplayEvent e{.kind = ReplayEvent::Kind::load_scene, .path = name};
-    if (std::string why = refusal(engine_, e); !why.empty()) return why;
-    record(e);
-    apply(e);
+    if (!name.empty() && !engine_.assets().scene(name)) return "no scene " + token_text(name) + " to load";
+    record({.kind = ReplayEvent::Kind::load_scene, .path = name});
+    if (name.empty()) {
+        engine_.load_scene(0);
+    } else {
+        engine_.load_scene(name);
+    }
     return {};
 }
 

@@ -99,7 +99,7 @@ struct Replay {
     bool ads_test_mode = true, ads_game_id_set = false, ads_test_mode_set = false;
     std::vector<std::string> log;                       // the log before the start
     std::vector<std::pair<std::string, std::string>> sets;  // statics set before the start
-    std::map<std::string, int32_t> store;
+    std::map<std::string, int32_t, std::less<>> store;
     std::vector<std::vector<LeaderboardEntry>> scores;  // the answers of the scores table, in order
     std::vector<ReplayFrame> frames;
 };
