@@ -13,30 +13,13 @@ import * as h from "../../tests/web/harness.mjs";
 const loads = Number(process.argv[2] || 10);
 const server = await h.serve();
 const browser = await h.launch();
-// The middle of the reachable button at this object path, once there is one.
-async function tap(page, path) {
-  const find = (p) => window.pursuit.layout().find((b) => b.active && b.reachable && b.path === p);
-  await page.waitForFunction(find, path, { timeout: 30000, polling: 20 });
-  const b = await page.evaluate(find, path);
-  await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
-}
-const sceneIs = (page, name) =>
-  page.waitForFunction((n) => window.pursuit.dump().scene === n, name, { timeout: 30000, polling: 10 });
-
 // From the main menu to Level_01: the milliseconds from the level's tap until
 // the level has drawn a frame.
 async function levelReady(page) {
-  await sceneIs(page, "MainMenu");
-  await page.waitForTimeout(300);
-  if ((await page.evaluate(() => window.pursuit.layout())).some((b) => b.path === "Canvas/Notice/Button_OK" && b.active))
-    await tap(page, "Canvas/Notice/Button_OK");
-  await tap(page, "Canvas/Button_Play");
-  await sceneIs(page, "Shop");
-  await tap(page, "Canvas/Button_Play");
-  await sceneIs(page, "Levels");
+  await h.walkToLevels(page);
   await page.waitForTimeout(300);
   const tapped = await page.evaluate(() => performance.now());
-  await tap(page, "Canvas/Levels_Mode_01/1/Button");
+  await h.tap(page, "Canvas/Levels_Mode_01/1/Button");
   // A frame drawn after the level opened: its scene is the level's, and a frame later it is on screen.
   await page.waitForFunction(() => window.pursuit.dump().scene === "Level_01", null, { timeout: 30000, polling: "raf" });
   return (await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done(performance.now()))))) - tapped;

@@ -34,6 +34,22 @@ void set_label(Object* o, const std::string& text) {
 
 void save_progress(Engine& e) { e.send_to("Controller", "Post_Data"); }
 
+// A car tile's number is its button's own label; a label that is not one leaves the
+// last number in place (a scene-building error the asset check should catch).
+void read_tile_car(const Object& button, int32_t& player) {
+    if (!button.text) return;
+    const std::string& s = button.text->text;
+    int32_t n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec == std::errc{} && end == s.data() + s.size()) player = n;
+}
+
+// A tile's part the scene left unset: the button's sibling of that name.
+void find_sibling(Object& button, const char* name, ObjectRef& part) {
+    if (part || !button.parent()) return;
+    if (Object* o = button.parent()->find_child(name)) part = o->ref();
+}
+
 struct Bars {
     float topspeed, acceleration, brakes;
 };
@@ -180,23 +196,12 @@ int32_t Button_Player_Selection::grid_price(int32_t car) {
 }
 
 void Button_Player_Selection::on_create() {
-    Object* parent = object().parent();
-    if (!parent) return;
-    if (!locker)
-        if (Object* o = parent->find_child("Locker")) locker = o->ref();
-    if (!highlight)
-        if (Object* o = parent->find_child("Highlight")) highlight = o->ref();
+    find_sibling(object(), "Locker", locker);
+    find_sibling(object(), "Highlight", highlight);
 }
 
 void Button_Player_Selection::on_frame() {
-    // The label is the button's car number; a label that is not one leaves the
-    // last number in place (a scene-building error the asset check should catch).
-    if (object().text) {
-        const std::string& s = object().text->text;
-        int32_t n = 0;
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (ec == std::errc{} && end == s.data() + s.size()) player = n;
-    }
+    read_tile_car(object(), player);
     show(highlight, Controller::player == player);
     if (player < 1 || player > 10) return;
     const int32_t owned = *car_owned_flag(player);
@@ -235,23 +240,13 @@ void Shop_Tile::describe(Describe<Shop_Tile>& d) {
 }
 
 void Shop_Tile::on_create() {
-    Object* parent = object().parent();
-    if (!parent) return;
-    if (!locker)
-        if (Object* o = parent->find_child("Locker")) locker = o->ref();
-    if (!highlight)
-        if (Object* o = parent->find_child("Highlight")) highlight = o->ref();
-    if (!price_label)
-        if (Object* o = parent->find_child("Price")) price_label = o->ref();
+    find_sibling(object(), "Locker", locker);
+    find_sibling(object(), "Highlight", highlight);
+    find_sibling(object(), "Price", price_label);
 }
 
 void Shop_Tile::on_frame() {
-    if (object().text) {
-        const std::string& s = object().text->text;
-        int32_t n = 0;
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (ec == std::errc{} && end == s.data() + s.size()) player = n;
-    }
+    read_tile_car(object(), player);
     show(highlight, Controller::player == player);
     const int32_t* owned = car_owned_flag(player);
     show(locker, owned && *owned == 0);

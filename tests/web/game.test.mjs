@@ -24,40 +24,7 @@ const scene = (page) => page.evaluate(() => window.pursuit.dump().scene);
 const objectX = (page, name) =>
   page.evaluate((n) => window.pursuit.dump().objects.find((o) => o.name === n).position[0], name);
 
-// The middle of the on-screen button with this label (or object path), once a tap reaches it.
-async function button(page, which) {
-  const find = (w) => window.pursuit.layout().find((b) => b.active && b.reachable &&
-    (b.label === w || b.path === w || b.path.endsWith("/" + w)));
-  try {
-    await h.until(page, find, which, 8000);
-  } catch {
-    assert.fail(`no reachable button '${which}' on ${await scene(page)}`);
-  }
-  const found = await page.evaluate(find, which);
-  return { x: found.x + found.width / 2, y: found.y + found.height / 2 };
-}
-async function tap(page, which) {
-  const at = await button(page, which);
-  await page.touchscreen.tap(at.x, at.y);
-}
-async function sceneIs(page, name) {
-  await h.until(page, (n) => window.pursuit.dump().scene === n, name);
-}
-
-// From a fresh start to Level_01's first moment of play, by taps only.
-async function walkToLevel1(page) {
-  await sceneIs(page, "MainMenu");
-  await page.waitForTimeout(300);
-  if ((await page.evaluate(() => window.pursuit.layout())).some((b) => b.path === "Canvas/Notice/Button_OK" && b.active))
-    await tap(page, "Canvas/Notice/Button_OK");
-  await tap(page, "Canvas/Button_Play");
-  await sceneIs(page, "Shop");
-  await tap(page, "Canvas/Button_Play");
-  await sceneIs(page, "Levels");
-  await tap(page, "Canvas/Levels_Mode_01/1/Button");
-  await sceneIs(page, "Level_01");
-  await h.until(page, () => window.pursuit.get("Controller.can_play") === true);
-}
+const { button, tap, sceneIs, walkToLevel1 } = h;
 
 // Fingers held on the screen through the DevTools protocol: several at once.
 async function fingers(page) {

@@ -73,3 +73,46 @@ export async function open(context, url) {
 export async function until(page, predicate, arg, timeout = 20000) {
   await page.waitForFunction(predicate, arg, { timeout, polling: 50 });
 }
+
+// The middle of the on-screen button with this label or object path (or the end of
+// one), once it is shown and a tap reaches it.
+export async function button(page, which) {
+  const find = (w) => window.pursuit.layout().find((b) => b.active && b.reachable &&
+    (b.label === w || b.path === w || b.path.endsWith("/" + w)));
+  try {
+    await until(page, find, which, 8000);
+  } catch {
+    throw new Error(`no reachable button '${which}' on ${await page.evaluate(() => window.pursuit.dump().scene)}`);
+  }
+  const found = await page.evaluate(find, which);
+  return { x: found.x + found.width / 2, y: found.y + found.height / 2 };
+}
+
+export async function tap(page, which) {
+  const at = await button(page, which);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+export async function sceneIs(page, name) {
+  await until(page, (n) => window.pursuit.dump().scene === n, name);
+}
+
+// From a fresh start to the first campaign's level list, by taps only.
+export async function walkToLevels(page) {
+  await sceneIs(page, "MainMenu");
+  await page.waitForTimeout(300);
+  if ((await page.evaluate(() => window.pursuit.layout())).some((b) => b.path === "Canvas/Notice/Button_OK" && b.active))
+    await tap(page, "Canvas/Notice/Button_OK");
+  await tap(page, "Canvas/Button_Play");
+  await sceneIs(page, "Shop");
+  await tap(page, "Canvas/Button_Play");
+  await sceneIs(page, "Levels");
+}
+
+// From a fresh start to Level_01's first moment of play, by taps only.
+export async function walkToLevel1(page) {
+  await walkToLevels(page);
+  await tap(page, "Canvas/Levels_Mode_01/1/Button");
+  await sceneIs(page, "Level_01");
+  await until(page, () => window.pursuit.get("Controller.can_play") === true);
+}

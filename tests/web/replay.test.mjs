@@ -21,33 +21,12 @@ after(async () => {
   await server?.close();
 });
 
-// The middle of a reachable on-screen button, by its path (or the end of it).
-async function button(page, which) {
-  const find = (w) => window.pursuit.layout().find((b) => b.active && b.reachable && (b.path === w || b.path.endsWith("/" + w)));
-  await h.until(page, find, which, 8000);
-  const b = await page.evaluate(find, which);
-  return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
-}
-const tap = async (page, which) => {
-  const at = await button(page, which);
-  await page.touchscreen.tap(at.x, at.y);
-};
-const sceneIs = (page, name) => h.until(page, (n) => window.pursuit.dump().scene === n, name);
+const { button, tap, sceneIs } = h;
 
 test("a run played by touch replays in the native simulator to the same dump", async () => {
   const context = await browser.newContext({ ...h.phone, acceptDownloads: true });
   const page = await h.open(context, server.url);
-  await sceneIs(page, "MainMenu");
-  await page.waitForTimeout(300);
-  if ((await page.evaluate(() => window.pursuit.layout())).some((b) => b.path === "Canvas/Notice/Button_OK" && b.active))
-    await tap(page, "Canvas/Notice/Button_OK");
-  await tap(page, "Canvas/Button_Play");
-  await sceneIs(page, "Shop");
-  await tap(page, "Canvas/Button_Play");
-  await sceneIs(page, "Levels");
-  await tap(page, "Canvas/Levels_Mode_01/1/Button");
-  await sceneIs(page, "Level_01");
-  await h.until(page, () => window.pursuit.get("Controller.can_play") === true);
+  await h.walkToLevel1(page);
 
   // Two thumbs through the DevTools protocol: accelerate held, steering held and
   // then slid off its button, fire tapped.
