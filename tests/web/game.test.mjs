@@ -303,12 +303,23 @@ test("installed once, the game starts and plays offline, and a new build takes o
     await page.reload();  // finds the new worker, which waits for the old version's pages to close
     await h.until(page, () => performance.getEntriesByName("first-frame").length > 0);
     assert.equal(await page.evaluate(() => window.pursuitBuild), undefined, "two versions mixed in one launch");
+    // The new version's worker first fetches every file of its version; on a loaded
+    // machine that takes a while. It then waits for the old version's page to close.
+    let waiting = false;
+    for (let i = 0; i < 240 && !waiting; ++i) {
+      waiting = await page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration())?.waiting);
+      if (!waiting) await page.waitForTimeout(250);
+    }
+    assert.ok(waiting, "the new build's worker never finished installing");
     await page.close();
     let build;
-    for (let attempt = 0; attempt < 10 && build !== 2; ++attempt) {
+    for (let attempt = 0; attempt < 20 && build !== 2; ++attempt) {
       page = await h.open(context, server.url);
       build = await page.evaluate(() => window.pursuitBuild);
-      if (build !== 2) await page.close();
+      if (build !== 2) {
+        await page.close();
+        await new Promise((done) => setTimeout(done, 250));
+      }
     }
     assert.equal(build, 2, "the new build did not take over on the next launch");
   } finally {
