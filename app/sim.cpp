@@ -521,20 +521,11 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     std::optional<ReplayRecorder> recorder;
     std::unique_ptr<SettingsStore> recorded;
     if (!record_file.empty()) {
-        Replay header;
-        header.seed = seed;
+        // A window's header (this build, the service settings in force), played by the
+        // simulator's recording services at its fixed rate.
+        Replay header = live_replay(seed, platform, language, start, false);
         header.services = "sim";
         header.fps = fps;
-        header.platform = platform;
-        header.language = language;
-        header.start_scene = start;
-        const ServiceSettings& s = service_settings();
-        header.promotion_base = s.promotion_base;
-        header.ads_game_id = s.ads_game_id;
-        header.ads_game_id_set = s.ads_game_id_set;
-        header.ads_test_mode = s.ads_test_mode;
-        header.ads_test_mode_set = s.ads_test_mode_set;
-        header.package_id = s.package_id;
         for (const std::string& set : sets) {
             const size_t eq = set.find('=');
             header.sets.emplace_back(set.substr(0, eq), set.substr(eq + 1));
