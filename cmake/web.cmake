@@ -22,7 +22,7 @@ add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${PURSUIT_WEB_DEPS}/lib/libsqlite3.a"
   INTERFACE_INCLUDE_DIRECTORIES "${PURSUIT_WEB_DEPS}/include")
 
-# stb's implementations, which the host takes from Debian's libstb.
+# stb's font rasteriser, which the host takes from Debian's libstb.
 add_library(pursuit_stb STATIC ${CMAKE_SOURCE_DIR}/platform/backends/web/stb.cpp)
 target_include_directories(pursuit_stb PUBLIC "${PURSUIT_WEB_DEPS}/include/stb" "${PURSUIT_WEB_DEPS}/include")
 # Third-party code: its warnings are not ours to fix.

@@ -1,6 +1,6 @@
 // The promotion picture decoder on downloaded bytes: refused with a reason or
-// decoded within the limits, never a sanitizer report inside the decoder (which
-// is compiled into this target, instrumented, by stb_image_impl.cpp).
+// decoded within the limits, never a sanitizer report inside the decoder (the
+// game's guarded copy of stb_image, instrumented like everything in this build).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

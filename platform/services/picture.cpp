@@ -1,6 +1,6 @@
 #include "platform/services/picture.hpp"
 
-#include <stb_image.h>
+#include "platform/services/picture_decoder.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -49,6 +49,7 @@ std::string jpeg_refusal(std::string_view b) {
     const size_t n = b.size();
     size_t pos = 2;
     bool defined[2][4] = {};  // Huffman tables defined so far: [DC 0, AC 1][slot]
+    bool progressive = false;  // set by the frame header; scans come after it
     while (pos < n) {
         if (d[pos] != 0xFF) return "a JPEG with stray bytes between its segments";
         while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
@@ -59,6 +60,7 @@ std::string jpeg_refusal(std::string_view b) {
         if (pos + 2 > n) return "a JPEG segment runs past the end of the picture";
         const size_t length = (size_t{d[pos]} << 8) | d[pos + 1];
         if (length < 2 || pos + length > n) return "a JPEG segment runs past the end of the picture";
+        if (marker == 0xC2) progressive = true;
         if (marker == 0xC4) {
             // Huffman tables: each is a class and slot byte, 16 counts and as many
             // values as they add up to, at most 256.
@@ -78,17 +80,19 @@ std::string jpeg_refusal(std::string_view b) {
         }
         if (marker == 0xDA) {
             // A scan may only use tables defined before it: the decoder reads an
-            // undefined one as whatever memory holds. DC tables serve first DC
-            // scans (start 0, no refinement), AC tables scans that reach past 0.
+            // undefined one as whatever memory holds. A sequential picture's
+            // scans use both of their tables whatever their spectral range says;
+            // a progressive one's DC tables serve first DC scans (start 0, no
+            // refinement), its AC tables scans that reach past 0.
             const size_t count = length >= 3 ? d[pos + 2] : 0;
             if (length < 6 + 2 * count) return "a JPEG scan header shorter than its components";
             const size_t after = pos + 3 + 2 * count;
             const unsigned start = d[after], end = d[after + 1], high = d[after + 2] >> 4;
             for (size_t c = 0; c < count; ++c) {
                 const unsigned dc = d[pos + 4 + 2 * c] >> 4, ac = d[pos + 4 + 2 * c] & 15;
-                if (start == 0 && high == 0 && (dc > 3 || !defined[0][dc]))
+                const bool uses_dc = !progressive || (start == 0 && high == 0), uses_ac = !progressive || end > 0;
+                if ((uses_dc && (dc > 3 || !defined[0][dc])) || (uses_ac && (ac > 3 || !defined[1][ac])))
                     return "a JPEG scan uses a Huffman table it has not defined";
-                if (end > 0 && (ac > 3 || !defined[1][ac])) return "a JPEG scan uses a Huffman table it has not defined";
             }
         }
         pos += length;
@@ -122,11 +126,11 @@ std::shared_ptr<const DecodedPicture> decode_picture(std::string_view bytes, con
         error = "not a picture: " + why;
         return nullptr;
     }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &channels)) {
-        error = std::string("not a picture: ") + stbi_failure_reason();
+    if (!picture_decoder::info(data, len, &w, &h, &channels)) {
+        error = std::string("not a picture: ") + picture_decoder::failure_reason();
         return nullptr;
     }
     if (w <= 0 || h <= 0 || w > limits.max_width || h > limits.max_height ||
@@ -136,16 +140,16 @@ std::shared_ptr<const DecodedPicture> decode_picture(std::string_view bytes, con
                 std::to_string(limits.max_pixels) + " pixels) we accept";
         return nullptr;
     }
-    stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
+    unsigned char* pixels = picture_decoder::load_rgba(data, len, &w, &h);
     if (!pixels) {
-        error = std::string("cannot decode the picture: ") + stbi_failure_reason();
+        error = std::string("cannot decode the picture: ") + picture_decoder::failure_reason();
         return nullptr;
     }
     auto out = std::make_shared<DecodedPicture>();
     out->width = w;
     out->height = h;
     out->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(pixels);
+    picture_decoder::release(pixels);
     return out;
 }
 

@@ -1,6 +1,5 @@
-// The implementations of the stb libraries the engine uses; on the host they
-// come compiled in Debian's libstb.
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+// The implementation of the stb font rasteriser the renderer uses; on the host it
+// comes compiled in Debian's libstb. (Pictures have their own guarded decoder:
+// platform/services/picture_decoder.cpp.)
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>

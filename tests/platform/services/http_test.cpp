@@ -274,17 +274,28 @@ TEST(PictureLimits, MalformedPicturesAreRefusedBeforeDecoding) {
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
     }
 
-    // A real JPEG decodes; the fuzzer's find, a scan reading a Huffman table the
-    // file never defined (the decoder then indexed far outside its table), does not.
+    // A real JPEG decodes; the fuzzer's finds do not: a scan reading a Huffman
+    // table the file never defined (the decoder then indexed far outside its
+    // table), and a scan whose data stops short of its blocks (the bit reader's
+    // count ran negative, an undefined shift the sanitizers stop on).
     auto file = [](const char* name) {
         std::ifstream in(std::string(PURSUIT_FIXTURES_DIR) + "/pictures/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
+    for (const char* name : {"garage.jpg", "garage_progressive.jpg"}) {
+        error.clear();
+        auto jpeg = decode_picture(file(name), PictureLimits{}, error);
+        ASSERT_TRUE(jpeg) << name << ": " << error;
+        EXPECT_EQ(jpeg->width, 32) << name;
+    }
+    // (The second: a sequential picture's scan whose range names only DC still
+    // decodes with its AC table.)
+    for (const char* name : {"jpeg_scan_with_undefined_table.jpg", "jpeg_sequential_scan_with_undefined_ac_table.jpg"}) {
+        error.clear();
+        EXPECT_FALSE(decode_picture(file(name), PictureLimits{}, error)) << name;
+        EXPECT_NE(error.find("has not defined"), std::string::npos) << name << ": " << error;
+    }
     error.clear();
-    auto jpeg = decode_picture(file("garage.jpg"), PictureLimits{}, error);
-    ASSERT_TRUE(jpeg) << error;
-    EXPECT_EQ(jpeg->width, 32);
-    error.clear();
-    EXPECT_FALSE(decode_picture(file("jpeg_scan_with_undefined_table.jpg"), PictureLimits{}, error));
-    EXPECT_NE(error.find("has not defined"), std::string::npos) << error;
+    EXPECT_FALSE(decode_picture(file("jpeg_scan_shorter_than_its_blocks.jpg"), PictureLimits{}, error));
+    EXPECT_NE(error.find("cannot decode"), std::string::npos) << error;
 }
