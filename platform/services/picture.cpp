@@ -49,7 +49,7 @@ std::string jpeg_refusal(std::string_view b) {
     const size_t n = b.size();
     size_t pos = 2;
     bool defined[2][4] = {};  // Huffman tables defined so far: [DC 0, AC 1][slot]
-    bool progressive = false;  // set by the frame header; scans come after it
+    bool framed = false, progressive = false;  // the first frame header decides, as in the decoder
     while (pos < n) {
         if (d[pos] != 0xFF) return "a JPEG with stray bytes between its segments";
         while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
@@ -60,7 +60,10 @@ std::string jpeg_refusal(std::string_view b) {
         if (pos + 2 > n) return "a JPEG segment runs past the end of the picture";
         const size_t length = (size_t{d[pos]} << 8) | d[pos + 1];
         if (length < 2 || pos + length > n) return "a JPEG segment runs past the end of the picture";
-        if (marker == 0xC2) progressive = true;
+        if (!framed && marker >= 0xC0 && marker <= 0xC2) {
+            framed = true;
+            progressive = marker == 0xC2;
+        }
         if (marker == 0xC4) {
             // Huffman tables: each is a class and slot byte, 16 counts and as many
             // values as they add up to, at most 256.
@@ -97,10 +100,18 @@ std::string jpeg_refusal(std::string_view b) {
         }
         pos += length;
         if (marker == 0xDA) {
-            // Entropy-coded data up to the next marker (FF 00 is a data byte, FF D0..D7 a restart).
-            while (pos + 1 < n && !(d[pos] == 0xFF && d[pos + 1] != 0 && !(d[pos + 1] >= 0xD0 && d[pos + 1] <= 0xD7)))
-                ++pos;
-            if (pos + 1 >= n) return {};  // data to the end: the decoder decides
+            // Entropy-coded data up to the next marker, read as the decoder reads
+            // it: FF, any fill FFs, then 00 is a data byte; then D0..D7 a restart.
+            // (Reading FF FF 00 as a marker would let the decoder find segments
+            // in what was passed over as data.)
+            for (;;) {
+                while (pos < n && d[pos] != 0xFF) ++pos;
+                size_t next = pos + 1;
+                while (next < n && d[next] == 0xFF) ++next;
+                if (next >= n) return {};  // data to the end: the decoder decides
+                if (d[next] != 0 && !(d[next] >= 0xD0 && d[next] <= 0xD7)) break;  // a marker, read above
+                pos = next + 1;
+            }
         }
     }
     return {};

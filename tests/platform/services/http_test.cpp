@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <stb_image_write.h>
+#include <utility>
 #include <vector>
 #include <thread>
 
@@ -274,10 +275,15 @@ TEST(PictureLimits, MalformedPicturesAreRefusedBeforeDecoding) {
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
     }
 
-    // A real JPEG decodes; the fuzzer's finds do not: a scan reading a Huffman
-    // table the file never defined (the decoder then indexed far outside its
-    // table), and a scan whose data stops short of its blocks (the bit reader's
-    // count ran negative, an undefined shift the sanitizers stop on).
+    // Real JPEGs decode; the fuzzer's finds do not, each refused with its reason:
+    // a scan reading a Huffman table the file never defined (the decoder then
+    // indexed far outside its table), also in a sequential picture whose scan's
+    // range names only DC (the decoder still uses its AC table); a table of 257
+    // codes behind FF FF 00 in a scan's data (the decoder reads that as a data
+    // byte and the segment after it as a marker, and overran its table); and a
+    // scan whose data stops short of its blocks (the bit reader's count ran
+    // negative, an undefined shift the sanitizers stop on); DC differences
+    // summing past what a coefficient holds (an int overflow there).
     auto file = [](const char* name) {
         std::ifstream in(std::string(PURSUIT_FIXTURES_DIR) + "/pictures/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -288,14 +294,16 @@ TEST(PictureLimits, MalformedPicturesAreRefusedBeforeDecoding) {
         ASSERT_TRUE(jpeg) << name << ": " << error;
         EXPECT_EQ(jpeg->width, 32) << name;
     }
-    // (The second: a sequential picture's scan whose range names only DC still
-    // decodes with its AC table.)
-    for (const char* name : {"jpeg_scan_with_undefined_table.jpg", "jpeg_sequential_scan_with_undefined_ac_table.jpg"}) {
+    const std::pair<const char*, const char*> finds[] = {
+        {"jpeg_scan_with_undefined_table.jpg", "has not defined"},
+        {"jpeg_sequential_scan_with_undefined_ac_table.jpg", "has not defined"},
+        {"jpeg_table_behind_stuffed_fill_bytes.jpg", "more than 256 codes"},
+        {"jpeg_scan_shorter_than_its_blocks.jpg", "cannot decode"},
+        {"jpeg_dc_sum_past_its_coefficient.jpg", "cannot decode the picture: bad delta"},
+    };
+    for (const auto& [name, says] : finds) {
         error.clear();
         EXPECT_FALSE(decode_picture(file(name), PictureLimits{}, error)) << name;
-        EXPECT_NE(error.find("has not defined"), std::string::npos) << name << ": " << error;
+        EXPECT_NE(error.find(says), std::string::npos) << name << ": " << error;
     }
-    error.clear();
-    EXPECT_FALSE(decode_picture(file("jpeg_scan_shorter_than_its_blocks.jpg"), PictureLimits{}, error));
-    EXPECT_NE(error.find("cannot decode"), std::string::npos) << error;
 }
