@@ -96,14 +96,18 @@ layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec3 a_color;
 layout(location = 3) in float a_glow;
-uniform mat4 u_view_proj;
+// What is the same for every model of a frame, shared by all the versions of this shader:
+// given once a frame instead of to each version, uniform by uniform.
+layout(std140) uniform Scene {
+    mat4 u_view_proj;
+    vec3 u_sun_dir;
+    float u_fog_far;
+    vec3 u_sun_color;
+    vec3 u_ambient;
+    vec3 u_fog_color;
+    vec3 u_eye;
+};
 uniform mat4 u_model;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient;
-uniform vec3 u_fog_color;
-uniform float u_fog_far;
-uniform vec3 u_eye;
 uniform vec3 u_tint;
 #if LIGHTS > 0
 uniform vec3 u_light_pos[LIGHTS];
@@ -194,6 +198,18 @@ void main() {
 #endif
 }
 )";
+
+// The Scene block of world_vs, laid out as std140 places it.
+struct SceneBlock {
+    float view_proj[16];
+    float sun_dir[3], fog_far;
+    float sun_color[3], pad0;
+    float ambient[3], pad1;
+    float fog_color[3], pad2;
+    float eye[3], pad3;
+};
+static_assert(sizeof(SceneBlock) == 144);
+constexpr GLuint scene_binding = 0;
 
 // One vertex of a batch, as batch_vs reads it.
 struct BatchVertex {
@@ -452,8 +468,10 @@ struct Renderer::Impl {
     struct World {
         GLuint program = 0;
         GLint model = -1, tint = -1, light_pos = -1, light_color = -1;
+        Vec3 tint_given{1, 1, 1};  // what u_tint holds now
     };
     std::array<World, light_counts.size()> world;
+    GLuint scene_ubo = 0;
     GLuint batch_vao = 0, batch_vbo = 0;
     struct Batch {
         GLuint program = 0;
@@ -474,6 +492,27 @@ struct Renderer::Impl {
     Animations animations;
 
     GLint u(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
+
+    // The world shader's Scene block for what follows.
+    void scene(const Mat4& vp, Vec3 sun_dir, Vec3 sun_color, Vec3 ambient, Vec3 fog_color, float fog_far, Vec3 eye) {
+        SceneBlock b{};
+        std::copy(vp.m.begin(), vp.m.end(), b.view_proj);
+        auto put = [](float* to, Vec3 v) { to[0] = v.x, to[1] = v.y, to[2] = v.z; };
+        put(b.sun_dir, sun_dir);
+        b.fog_far = fog_far;
+        put(b.sun_color, sun_color);
+        put(b.ambient, ambient);
+        put(b.fog_color, fog_color);
+        put(b.eye, eye);
+        glBindBuffer(GL_UNIFORM_BUFFER, scene_ubo);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
+    }
+
+    void set_tint(World& w, Vec3 tint) {
+        if (w.tint_given == tint) return;
+        glUniform3f(w.tint, tint.x, tint.y, tint.z);
+        w.tint_given = tint;
+    }
 
     const stbtt_packedchar* glyph(uint32_t cp) const {
         size_t base = 0;
@@ -600,18 +639,12 @@ struct Renderer::Impl {
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
-        const World& p = world[0];
+        World& p = world[0];
         glUseProgram(p.program);
         const Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f} * (1 / Vec3{-0.35f, 0.85f, -0.4f}.length());
-        glUniformMatrix4fv(u(p.program, "u_view_proj"), 1, GL_FALSE, vp.m.data());
+        scene(vp, sun, {0.75f, 0.72f, 0.65f}, {0.5f, 0.52f, 0.57f}, {0, 0, 0}, 1e6f, eye);
         glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m.data());
-        glUniform3f(u(p.program, "u_sun_dir"), sun.x, sun.y, sun.z);
-        glUniform3f(u(p.program, "u_sun_color"), 0.75f, 0.72f, 0.65f);
-        glUniform3f(u(p.program, "u_ambient"), 0.5f, 0.52f, 0.57f);
-        glUniform3f(u(p.program, "u_fog_color"), 0, 0, 0);
-        glUniform1f(u(p.program, "u_fog_far"), 1e6f);
-        glUniform3f(u(p.program, "u_eye"), eye.x, eye.y, eye.z);
-        glUniform3f(p.tint, 1, 1, 1);
+        set_tint(p, {1, 1, 1});
         glBindVertexArray(g->vao);
         g->draw(0, g->count);
         glBindVertexArray(0);
@@ -667,11 +700,11 @@ struct Renderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, sizeof corner, corner, GL_STATIC_DRAW);
         float_attributes(sizeof(Vertex), {3, 3, 3, 1});
         const Mat4 identity = Mat4::identity();
+        scene(identity, {0, 1, 0}, {}, {}, {}, 1, {});
         for (Pass pass : {Pass::solid, Pass::see_through}) {
             use_pass(pass);
             for (const World& w : world) {
                 glUseProgram(w.program);
-                glUniformMatrix4fv(glGetUniformLocation(w.program, "u_view_proj"), 1, GL_FALSE, identity.m.data());
                 glUniformMatrix4fv(w.model, 1, GL_FALSE, identity.m.data());
                 glDrawArrays(GL_TRIANGLES, 0, 3);
             }
@@ -793,7 +826,14 @@ Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& err
         w.tint = impl_->u(w.program, "u_tint");
         w.light_pos = impl_->u(w.program, "u_light_pos");
         w.light_color = impl_->u(w.program, "u_light_color");
+        glUniformBlockBinding(w.program, glGetUniformBlockIndex(w.program, "Scene"), scene_binding);
+        glUseProgram(w.program);
+        glUniform3f(w.tint, 1, 1, 1);
     }
+    glGenBuffers(1, &impl_->scene_ubo);
+    glBindBuffer(GL_UNIFORM_BUFFER, impl_->scene_ubo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(SceneBlock), nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, scene_binding, impl_->scene_ubo);
     for (size_t kind = 0; kind < impl_->batches.size(); ++kind) {
         const std::string fs = "#version 300 es\n#define KIND " + std::to_string(kind) + "\n" + batch_fs;
         Impl::Batch& b = impl_->batches[kind];
@@ -813,6 +853,7 @@ Renderer::~Renderer() {
         glDeleteVertexArrays(1, &g.vao);
     }
     glDeleteBuffers(1, &impl_->batch_vbo);
+    glDeleteBuffers(1, &impl_->scene_ubo);
     glDeleteVertexArrays(1, &impl_->batch_vao);
     for (const Impl::Batch& b : impl_->batches) glDeleteProgram(b.program);
     if (impl_->font_tex) glDeleteTextures(1, &impl_->font_tex);
@@ -1036,25 +1077,14 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     const Vec3 sun_c = night ? Vec3{0.08f, 0.09f, 0.16f} : Vec3{0.75f, 0.72f, 0.65f};
     const Vec3 amb = night ? Vec3{0.06f, 0.07f, 0.12f} : Vec3{0.45f, 0.47f, 0.52f};
     const Vec3 fog = night ? Vec3{0.04f, 0.04f, 0.09f} : sky_low;
-    for (const Impl::World& w : r.world) {
-        glUseProgram(w.program);
-        glUniformMatrix4fv(r.u(w.program, "u_view_proj"), 1, GL_FALSE, vp.m.data());
-        glUniform3f(r.u(w.program, "u_sun_dir"), sun.x, sun.y, sun.z);
-        glUniform3f(r.u(w.program, "u_sun_color"), sun_c.x, sun_c.y, sun_c.z);
-        glUniform3f(r.u(w.program, "u_ambient"), amb.x, amb.y, amb.z);
-        glUniform3f(r.u(w.program, "u_fog_color"), fog.x, fog.y, fog.z);
-        glUniform1f(r.u(w.program, "u_fog_far"), night ? 220.f : 330.f);
-        glUniform3f(r.u(w.program, "u_eye"), eye.x, eye.y, eye.z);
-        glUniform3f(r.u(w.program, "u_tint"), 1, 1, 1);
-    }
-    // The stretches of each model the camera can see, nearest first so the depth test
-    // turns away hidden pixels before they are shaded; each with the lights that reach it.
+    r.scene(vp, sun, sun_c, amb, fog, night ? 220.f : 330.f, eye);
+    // The stretches of each model the camera can see, each with the lights that reach it.
     const Frustum frustum = Frustum::of(vp);
     struct Piece {
         const Draw* draw;
         const MeshChunk* chunk;
-        float dist2;
         uint32_t lights;  // bit i: lights[i] reaches the stretch
+        size_t version;   // the world program that takes that many lights
     };
     std::vector<Piece> pieces;
     const float reach2 = light_reach * light_reach;
@@ -1070,28 +1100,38 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
             uint32_t reach = 0;
             for (size_t i = 0; i < lights.size(); ++i)
                 if (box_dist2(lights[i].pos) < reach2) reach |= 1u << i;
-            pieces.push_back({&d, &c, box_dist2(eye), reach});
+            size_t v = 0;
+            while (light_counts[v] < std::popcount(reach)) ++v;
+            pieces.push_back({&d, &c, reach, v});
         }
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.dist2 < b.dist2; });
-    // What each program was last given, so unchanged uniforms are not sent again.
+    // Grouped by program, then model, then object, each object's stretches in their order,
+    // so that a run of neighbouring stretches with the same lights is one draw and each
+    // program, model and placing is given once. Every GL call is a crossing from wasm to
+    // the page's script on the web, which was most of a slow phone's frame; drawing
+    // nearest first instead saved llvmpipe 0.2 % of its filling (the shader is one colour).
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        if (a.version != b.version) return a.version < b.version;
+        if (a.draw->gpu != b.draw->gpu) return a.draw->gpu < b.draw->gpu;
+        if (a.draw != b.draw) return a.draw < b.draw;
+        return a.chunk < b.chunk;
+    });
+    // What each program was last given this frame, so unchanged uniforms are not sent again.
     struct Given {
         const Draw* placed = nullptr;
         uint32_t lights = ~0u;
-        Vec3 tint{1, 1, 1};
     };
     std::array<Given, light_counts.size()> given{};
     const GLuint* bound_vao = nullptr;
     size_t current = light_counts.size();
     bool mirrored = false;
-    auto draw_piece = [&](const Piece& p) {
+    // Draws `count` indices from the start of piece p on: a run of its object's stretches.
+    auto draw_run = [&](const Piece& p, int count) {
         if (p.draw->mirrored != mirrored) {
             mirrored = p.draw->mirrored;
             glFrontFace(mirrored ? GL_CCW : GL_CW);
         }
-        const int n = std::popcount(p.lights);
-        size_t v = 0;
-        while (light_counts[v] < n) ++v;
-        const Impl::World& w = r.world[v];
+        const size_t v = p.version;
+        Impl::World& w = r.world[v];
         if (v != current) {
             glUseProgram(w.program);
             current = v;
@@ -1099,10 +1139,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         Given& g = given[v];
         if (g.placed != p.draw) {
             glUniformMatrix4fv(w.model, 1, GL_FALSE, p.draw->model.m.data());
-            if (!(g.tint == p.draw->tint)) {
-                glUniform3f(w.tint, p.draw->tint.x, p.draw->tint.y, p.draw->tint.z);
-                g.tint = p.draw->tint;
-            }
+            r.set_tint(w, p.draw->tint);
             g.placed = p.draw;
         }
         if (light_counts[v] > 0 && g.lights != p.lights) {
@@ -1123,10 +1160,22 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
             glBindVertexArray(p.draw->gpu->vao);
             bound_vao = &p.draw->gpu->vao;
         }
-        p.draw->gpu->draw(p.chunk->first, p.chunk->count);
+        p.draw->gpu->draw(p.chunk->first, count);
     };
-    for (const Piece& p : pieces)
-        if (!p.draw->see_through) draw_piece(p);
+    auto draw_pieces = [&](bool see_through) {
+        for (size_t i = 0; i < pieces.size();) {
+            const Piece& p = pieces[i];
+            int count = p.chunk->count;
+            size_t j = i + 1;
+            for (; j < pieces.size() && pieces[j].draw == p.draw && pieces[j].lights == p.lights &&
+                   pieces[j].chunk->first == pieces[j - 1].chunk->first + pieces[j - 1].chunk->count;
+                 ++j)
+                count += pieces[j].chunk->count;
+            if (p.draw->see_through == see_through) draw_run(p, count);
+            i = j;
+        }
+    };
+    draw_pieces(false);
 
     glDisable(GL_CULL_FACE);  // the rest is flat shapes, wound either way
     glFrontFace(GL_CCW);
@@ -1146,8 +1195,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         given = {};
         bound_vao = nullptr;
         use_pass(Pass::see_through);
-        for (const Piece& p : pieces)
-            if (p.draw->see_through) draw_piece(p);
+        draw_pieces(true);
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
     }
