@@ -22,11 +22,10 @@ add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${PURSUIT_WEB_DEPS}/lib/libsqlite3.a"
   INTERFACE_INCLUDE_DIRECTORIES "${PURSUIT_WEB_DEPS}/include")
 
-# stb's font rasteriser, which the host takes from Debian's libstb.
-add_library(pursuit_stb STATIC ${CMAKE_SOURCE_DIR}/platform/backends/web/stb.cpp)
-target_include_directories(pursuit_stb PUBLIC "${PURSUIT_WEB_DEPS}/include/stb" "${PURSUIT_WEB_DEPS}/include")
-# Third-party code: its warnings are not ours to fix.
-target_compile_options(pursuit_stb PRIVATE -w)
+# stb's headers; the host links Debian's libstb, the page compiles the font
+# rasteriser into the renderer's font atlas (platform/render/font_atlas.cpp).
+add_library(pursuit_stb INTERFACE)
+target_include_directories(pursuit_stb INTERFACE "${PURSUIT_WEB_DEPS}/include/stb" "${PURSUIT_WEB_DEPS}/include")
 add_library(PkgConfig::PURSUIT_STB ALIAS pursuit_stb)
 
 # The simulator and test programs run under node with the host's files.

@@ -2,7 +2,6 @@
 #include "platform/core/files.hpp"
 
 #include <GLES3/gl3.h>
-#include <stb/stb_truetype.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include "platform/reflect/reflect.hpp"
 #include "platform/render/animation.hpp"
 #include "platform/render/camera.hpp"
+#include "platform/render/font_atlas.hpp"
 
 namespace pursuit::render {
 namespace {
@@ -313,42 +313,9 @@ void index_vertices(const std::vector<Vertex>& list, std::vector<Vertex>& corner
     }
 }
 
-// Codepoints the interface uses: ASCII, Latin-1 for the two languages' texts, and the
-// symbols the buttons show: pause, the arrows, the sights, the music note, the tilt turn.
-struct GlyphRange {
-    int first, count;
-};
-constexpr GlyphRange glyph_ranges[] = {{32, 95},     {160, 96},    {0x2016, 1}, {0x25B2, 1}, {0x25B6, 1}, {0x25BC, 1},
-                                       {0x25C0, 1},  {0x25CE, 1},  {0x25C9, 1}, {0x266A, 1}, {0x27F2, 1}};
-constexpr float font_px = 64;
-constexpr int atlas_size = 1024;
-// A text's drop shadow lies this share of its size right of and below its letters: in the
-// atlas, where a glyph is font_px tall, that many texels. The glyphs are packed far enough
-// apart that each one's shadow stays in its own margin.
-constexpr float shadow_offset = 0.04f;
-constexpr float shadow_texels = shadow_offset * font_px;
-constexpr int glyph_margin = 4;
-static_assert(shadow_texels + 1 <= glyph_margin);
-
-// The atlas's second channel: the letters' coverage moved by the shadow's offset.
-std::vector<unsigned char> with_shadows(const std::vector<unsigned char>& cover, int size) {
-    std::vector<unsigned char> rg(cover.size() * 2);
-    const int whole = static_cast<int>(std::floor(shadow_texels));
-    const float f = shadow_texels - static_cast<float>(whole);
-    auto at = [&](int x, int y) -> float {
-        return x < 0 || y < 0 ? 0.f : cover[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)];
-    };
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            // Read between texels as the GPU's filtering would.
-            const int sx = x - whole - 1, sy = y - whole - 1;
-            const float top = at(sx, sy) * f + at(sx + 1, sy) * (1 - f), low = at(sx, sy + 1) * f + at(sx + 1, sy + 1) * (1 - f);
-            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x);
-            rg[2 * i] = cover[i];
-            rg[2 * i + 1] = static_cast<unsigned char>(std::lround(top * f + low * (1 - f)));
-        }
-    return rg;
-}
+constexpr float font_px = FontAtlas::font_px;
+constexpr int atlas_size = FontAtlas::size;
+constexpr float shadow_texels = FontAtlas::shadow_texels;
 
 uint32_t next_codepoint(const std::string& s, size_t& i) {
     const unsigned char c = static_cast<unsigned char>(s[i++]);
@@ -482,12 +449,10 @@ struct Renderer::Impl {
     Batch& texts() { return batches[1]; }
     Batch& effects() { return batches[2]; }
     std::vector<BatchVertex> batch_verts;
+    FontAtlas font;
     GLuint font_tex = 0;
-    bool font_ok = false;
     bool warmed = false;  // warm_up has run
     bool warm_up_in_first_frame = true;
-    std::vector<stbtt_packedchar> glyphs;  // one block per range, in glyph_ranges order
-    float ascent = 0;
     std::vector<std::string> missing_models;
     Animations animations;
 
@@ -514,69 +479,26 @@ struct Renderer::Impl {
         w.tint_given = tint;
     }
 
-    const stbtt_packedchar* glyph(uint32_t cp) const {
-        size_t base = 0;
-        for (const GlyphRange& r : glyph_ranges) {
-            if (cp >= static_cast<uint32_t>(r.first) && cp < static_cast<uint32_t>(r.first + r.count))
-                return &glyphs[base + (cp - r.first)];
-            base += r.count;
-        }
-        return nullptr;
-    }
-
     float text_width(const std::string& s, float size) const {
         float w = 0;
         for (size_t i = 0; i < s.size();)
-            if (const auto* g = glyph(next_codepoint(s, i))) w += g->xadvance;
+            if (const auto* g = font.metrics(next_codepoint(s, i))) w += g->xadvance;
         return w * size / font_px;
     }
 
+    // The font's glyphs are placed now and rasterised when a text first shows them (or
+    // ahead, by make_glyph_ahead); the texture starts empty and takes each glyph as it is made.
     void load_font(const std::filesystem::path& file, std::vector<std::string>& errors) {
-        std::string data;
-        if (!read_file(file, data)) {
-            errors.push_back("render: cannot read the font '" + file.string() + "'; text is not drawn");
-            return;
-        }
-        std::vector<unsigned char> bitmap(atlas_size * atlas_size);
-        stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, bitmap.data(), atlas_size, atlas_size, 0, glyph_margin, nullptr)) return;
-        size_t total = 0;
-        for (const GlyphRange& r : glyph_ranges) total += r.count;
-        glyphs.resize(total);
-        std::vector<stbtt_pack_range> ranges;
-        size_t base = 0;
-        for (const GlyphRange& r : glyph_ranges) {
-            stbtt_pack_range pr{};
-            pr.font_size = font_px;
-            pr.first_unicode_codepoint_in_range = r.first;
-            pr.num_chars = r.count;
-            pr.chardata_for_range = &glyphs[base];
-            ranges.push_back(pr);
-            base += r.count;
-        }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-        const int packed = stbtt_PackFontRanges(&pc, bytes, 0, ranges.data(), static_cast<int>(ranges.size()));
-        stbtt_PackEnd(&pc);
-        if (!packed) {
-            errors.push_back("render: the font '" + file.string() + "' could not be packed; text is not drawn");
-            return;
-        }
-        stbtt_fontinfo info;
-        if (stbtt_InitFont(&info, bytes, 0)) {
-            int a, d, g;
-            stbtt_GetFontVMetrics(&info, &a, &d, &g);
-            ascent = static_cast<float>(a) * stbtt_ScaleForPixelHeight(&info, font_px);
-        }
+        if (!font.open(file, errors)) return;
         glGenTextures(1, &font_tex);
         glBindTexture(GL_TEXTURE_2D, font_tex);
+        const std::vector<unsigned char> empty(static_cast<size_t>(atlas_size) * atlas_size * 2, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const std::vector<unsigned char> rg = with_shadows(bitmap, atlas_size);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, atlas_size, atlas_size, 0, GL_RG, GL_UNSIGNED_BYTE, rg.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, atlas_size, atlas_size, 0, GL_RG, GL_UNSIGNED_BYTE, empty.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        font_ok = true;
     }
 
     const GpuMesh* mesh(const std::string& name) {
@@ -718,12 +640,12 @@ struct Renderer::Impl {
     // pixels tall, to `out`, for draw_batch(texts(), ...) to draw; with a black drop shadow
     // `shadow` opaque (0: none), each quad grown to take it in.
     void text_quads(std::vector<BatchVertex>& out, const std::string& s, float x, float y, float size, Colour4 c, float shadow = 0) {
-        if (!font_ok) return;
+        if (!font.ok()) return;
         const float k = size / font_px;
         const float grow = shadow > 0 ? shadow_texels : 0;
         float pen = 0;
         for (size_t i = 0; i < s.size();) {
-            const auto* g = glyph(next_codepoint(s, i));
+            const auto* g = font.glyph(next_codepoint(s, i));
             if (!g) continue;
             const float x0 = x + (pen + g->xoff) * k, x1 = x + (pen + g->xoff2 + grow) * k;
             const float y0 = y - g->yoff * k, y1 = y - (g->yoff2 + grow) * k;  // the font's y runs down
@@ -760,6 +682,10 @@ struct Renderer::Impl {
         if (b.tex >= 0) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, font_tex);
+            font.take_changes([](FontAtlas::Region r, const unsigned char* rg) {
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.w, r.h, GL_RG, GL_UNSIGNED_BYTE, rg);
+            });
             glUniform1i(b.tex, 0);
         }
         glBindVertexArray(batch_vao);
@@ -863,6 +789,8 @@ Renderer::~Renderer() {
 const ModelLibrary& Renderer::models() const { return impl_->models; }
 
 void Renderer::warm_up() { impl_->warm_up(); }
+
+bool Renderer::make_glyph_ahead() { return impl_->font.make_next(); }
 
 namespace {
 

@@ -41,6 +41,10 @@ public:
     // the middle of play. It leaves specks in a corner for the next draw's clear: call it
     // just before a draw, into the framebuffer that draw fills. Does nothing a second time.
     void warm_up();
+    // A text's letters are rasterised when it is first drawn; this makes one more of the
+    // font's glyphs ahead of that (a backend calls it in spare time between frames, so no
+    // later frame waits for letters). False when every glyph is made.
+    bool make_glyph_ahead();
 
     // Buttons held down by a pointer are drawn pressed.
     void set_pressed(std::vector<const Object*> pressed) { pressed_ = std::move(pressed); }

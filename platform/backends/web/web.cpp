@@ -144,6 +144,7 @@ struct Web {
     bool back_pending = false;        // Back pressed last frame: released this frame
     bool present = true;              // the page is visible and upright
     bool first_frame_marked = false;
+    bool glyphs_ready = false;
     bool sound_started = false;
     bool assets_ready = false;        // every scene and template read
     bool started = false;
@@ -155,6 +156,14 @@ struct Web {
     std::string reply;                // the last string handed to the page
 
     void fit_canvas() {
+        size_canvas();
+        const float sx = static_cast<float>(width / css_w), sy = static_cast<float>(height / css_h);
+        renderer->set_safe_area({safe_css.left * sx, safe_css.right * sx, safe_css.top * sy, safe_css.bottom * sy});
+    }
+
+    // The canvas's pixels follow its size on the page, at the screen's pixel ratio
+    // up to max_canvas_pixels.
+    void size_canvas() {
         double w = 0, h = 0;
         emscripten_get_element_css_size(options.canvas.c_str(), &w, &h);
         if (w < 1 || h < 1) return;
@@ -170,8 +179,6 @@ struct Web {
             width = pw;
             height = ph;
         }
-        const float sx = static_cast<float>(width / css_w), sy = static_cast<float>(height / css_h);
-        renderer->set_safe_area({safe_css.left * sx, safe_css.right * sx, safe_css.top * sy, safe_css.bottom * sy});
     }
 
     // CSS pixels from the canvas's top left to the 1280x720 reference frame.
@@ -259,12 +266,17 @@ struct Web {
         return s.rfind("Level_", 0) == 0 || s.rfind("level_", 0) == 0;
     }
 
-    // Reads and composes the scenes and templates not asked for yet, a few
-    // milliseconds a frame while the menus show, so a level opens without
-    // reading its files. A level's own frames are left to the game.
+    // Makes the font's remaining glyphs, then reads and composes the scenes and
+    // templates not asked for yet, a few milliseconds a frame while the menus
+    // show, so no menu waits for its letters and a level opens without reading
+    // its files. A level's own frames are left to the game.
     void read_ahead(double frame_start) {
         constexpr double budget_ms = 3;
         while (emscripten_get_now() - frame_start * 1000.0 < budget_ms) {
+            if (!glyphs_ready) {
+                glyphs_ready = !renderer->make_glyph_ahead();
+                continue;
+            }
             if (!engine->assets().prepare_one()) {
                 assets_ready = true;
                 return;
@@ -344,6 +356,9 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     // The renderer uses WebGL2's core only; turning on every extension the
     // browser offers costs a round trip to its GPU side each, before the first frame.
     attrs.enableExtensionsByDefault = false;
+    // The canvas takes its size before the context is made: its drawing buffer is then
+    // made once, at that size, instead of made small and remade in the first frame.
+    w->size_canvas();
     w->gl = emscripten_webgl_create_context(options.canvas.c_str(), &attrs);
     if (w->gl <= 0) {
         emscripten_log(EM_LOG_ERROR, "pursuit: this browser gives no WebGL2 context");
