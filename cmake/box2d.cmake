@@ -20,7 +20,9 @@ if(NOT EXISTS "${PURSUIT_BOX2D_SOURCE}/src/CMakeLists.txt")
 endif()
 
 file(GLOB_RECURSE box2d_sources "${PURSUIT_BOX2D_SOURCE}/src/*.cpp")
-add_library(pursuit_box2d STATIC ${box2d_sources})
+# Its profile timer is replaced by one that never reads the clock (see the file).
+list(FILTER box2d_sources EXCLUDE REGEX "/b2_timer\\.cpp$")
+add_library(pursuit_box2d STATIC ${box2d_sources} "${CMAKE_SOURCE_DIR}/platform/physics/box2d_timer.cpp")
 target_include_directories(pursuit_box2d SYSTEM PUBLIC "${PURSUIT_BOX2D_SOURCE}/include")
 target_include_directories(pursuit_box2d PRIVATE "${PURSUIT_BOX2D_SOURCE}/src")
 target_compile_options(pursuit_box2d PRIVATE -include "${CMAKE_SOURCE_DIR}/platform/physics/box2d_math.h" -w)
