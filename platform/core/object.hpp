@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects and the handles that refer to them.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,10 +52,10 @@ public:
     void set_position(Vec3 world);
     Quat rotation() const;
     void set_rotation(Quat world);
-    Vec3 euler() const { return parent_ptr_ ? rotation().to_euler() : local_euler_wrapped(); }
+    Vec3 euler() const { return parent_ptr_ ? euler_of(rotation(), read_turn_) : local_euler_wrapped(); }
     // The rotation of local_euler, cached until local_euler changes.
     const Quat& local_rotation() const;
-    void set_euler(Vec3 world_degrees) { set_rotation(Quat::from_euler(world_degrees)); }
+    void set_euler(Vec3 world_degrees);
     Vec3 lossy_scale() const;
     Vec3 forward() const { return rotation().rotate({0, 0, 1}); }
     Vec3 right() const { return rotation().rotate({1, 0, 0}); }
@@ -115,6 +116,22 @@ private:
     mutable Vec3 cached_euler_{};
     mutable Quat cached_rotation_{};
     Vec3 local_euler_wrapped() const;
+    // Angles read back from a rotation (normalised, then asin and two atan2) are
+    // the dearest part of turning an object, and the same turn is often written
+    // or read again step after step: a car holding its line, a model leaning by
+    // an unchanged offset. The last answer of each of the three ways is kept,
+    // with the bits it was worked out from, so a repeat gives the same bits
+    // without the work.
+    template <size_t N>
+    struct TurnMemo {
+        std::array<uint32_t, N> key{};
+        Vec3 value{};
+        bool known = false;
+    };
+    mutable TurnMemo<4> read_turn_;  // euler(): the world rotation
+    TurnMemo<4> set_turn_;           // set_rotation(): the local rotation
+    TurnMemo<7> euler_turn_;         // set_euler(): the angles and the parent's rotation
+    static Vec3 euler_of(const Quat& q, TurnMemo<4>& memo);
     std::vector<ObjectRef> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool active_ = true;

@@ -120,6 +120,31 @@ TEST_F(Transforms, SetParentKeepsTheWorldPoseUnlessAskedNot) {
     EXPECT_EQ(road.parent(), nullptr);
 }
 
+// A turn written or read again is answered from what the last one worked out,
+// so the answer must follow whatever it was worked out from: here the parent
+// turns between two writes of the same angles, and the child's world turn,
+// read back after each, must be the angles written.
+TEST_F(Transforms, TheSameTurnWrittenAgainFollowsATurnedParent) {
+    Object& road = w.get("Road");
+    Object& lane = w.get("Road/Lane");
+    for (const float road_yaw : {90.0f, 0.0f, 200.0f}) {
+        road.local_euler = {0, road_yaw, 0};
+        lane.set_euler({0, 45, 5});
+        EXPECT_TRUE(same_angles(lane.euler(), {0, 45, 5})) << "road yaw " << road_yaw;
+        lane.set_rotation(Quat::from_euler({10, 30, 0}));
+        EXPECT_TRUE(same_angles(lane.euler(), {10, 30, 0})) << "road yaw " << road_yaw;
+    }
+    // Written twice on its own, a root's turn has the bits of a single write.
+    Object& free = w.get("Free");
+    const Vec3 e{0, -17.25f, 3};
+    free.set_euler(e);
+    const Vec3 once = free.local_euler;
+    free.local_euler = {1, 2, 3};
+    free.set_euler(e);
+    EXPECT_EQ(free.local_euler, once);
+    EXPECT_EQ(once, Quat::from_euler(e).to_euler());
+}
+
 struct WrapCase {
     Vec3 in;
     Vec3 out;
