@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -42,9 +43,17 @@ float yaw_of(float b2_angle_rad) { return -b2_angle_rad / deg_to_rad; }
 
 // The turn about y, read off the forward axis: the same as the euler y for any
 // tilt short of 90 degrees, without a full euler decomposition.
-float yaw(const Object& o) {
-    const Vec3 f = o.rotation().rotate({0, 0, 1});
+float yaw_of_rotation(const Quat& q) {
+    const Vec3 f = q.rotate({0, 0, 1});
     return fmath::atan2(f.x, f.z) / deg_to_rad;
+}
+float yaw(const Object& o) { return yaw_of_rotation(o.rotation()); }
+
+std::array<uint32_t, 4> bits_of(const Quat& q) {
+    const float f[4] = {q.w, q.x, q.y, q.z};
+    std::array<uint32_t, 4> b{};
+    std::memcpy(b.data(), f, sizeof b);
+    return b;
 }
 
 // The shape of a solid collider as seen from the body it belongs to.
@@ -75,6 +84,22 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         float x = 0, z = 0, yaw = 0;  // the pose written after the last step
         bool seen = false;
         float min_extent = 0;  // the narrowest side of its colliders, for fast movers
+        // The owner's yaw as read before the last step, with the bits of the
+        // rotation it was read from: most bodies hold their heading from step to
+        // step, and the same rotation gives the same yaw without the atan2.
+        std::array<uint32_t, 4> turn{};
+        float turn_yaw = 0;
+        bool turn_known = false;
+        float yaw_now(const Object& o) {
+            const Quat q = o.rotation();
+            const auto key = bits_of(q);
+            if (!turn_known || key != turn) {
+                turn = key;
+                turn_yaw = yaw_of_rotation(q);
+                turn_known = true;
+            }
+            return turn_yaw;
+        }
     };
     struct FixtureRec {
         ObjectRef collider;
@@ -135,6 +160,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<PairKey> left;  // pairs that left in this step
     std::vector<ObjectRef> owners;  // of the last step's colliders, for body_count  // objects taking part as bodies, static or dynamic, at the last step
     std::vector<ContactEvent> events;
+    std::vector<Object*> colliders;  // sync's working list
     uint32_t ignore[32]{};  // bit b of ignore[a]: layers a and b do not meet
     bool filters_dirty = false;
 
@@ -233,8 +259,15 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         owners.clear();
         // Suppress events while fixtures are rebuilt: only the step's contacts count.
         listening = false;
+        // The objects with a collider first, in creation order, in one tight walk
+        // over every object (most carry none); then each of them in turn.
+        colliders.clear();
         engine.for_each_object([&](Object& o) {
-            if (!o.collider || o.destroyed() || !o.active()) return;
+            if (o.collider) colliders.push_back(&o);
+        });
+        for (Object* collider : colliders) {
+            Object& o = *collider;
+            if (o.destroyed() || !o.active()) continue;
             Object* owner = body_owner(o);
             Volume v{};
             v.collider = &o;
@@ -247,7 +280,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             owners.push_back(v.owner->ref());
             // Trigger volumes are not Box2D's business: they push nothing, and
             // they are tested against everything after the step (see find_triggers).
-            if (o.collider->trigger) return;
+            if (o.collider->trigger) continue;
             BodyRec& body = owner ? ensure_body(*owner, true) : ensure_body(o, false);
             Object& body_obj = owner ? *owner : o;
             // The collider's box in the body's frame; on the body's own object
@@ -303,7 +336,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 it->second.fixture->Refilter();
             }
             it->second.seen = true;
-        });
+        }
         // Colliders that went away, were switched off, lost their component or
         // became trigger volumes.
         std::vector<uint64_t> stale;
@@ -329,7 +362,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             Object* o = b.owner.get();
             if (!o) continue;
             const Vec3 p = o->position();
-            const float y = yaw(*o);
+            const float y = b.yaw_now(*o);
             if (!b.dynamic) {
                 if (std::fabs(p.x - b.x) > pose_epsilon || std::fabs(p.z - b.z) > pose_epsilon ||
                     std::fabs(y - b.yaw) > pose_epsilon) {
