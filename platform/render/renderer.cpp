@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -229,17 +230,36 @@ enum class Pass {
     overlay,      // the interface and the hit flash: over everything, no depth
 };
 
-void use_pass(Pass pass) {
-    const bool depth = pass != Pass::overlay, blend = pass != Pass::solid && pass != Pass::backdrop;
-    if (depth) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
-    glDepthMask(pass == Pass::solid ? GL_TRUE : GL_FALSE);
-    if (!blend) return glDisable(GL_BLEND);
-    glEnable(GL_BLEND);
-    if (pass == Pass::see_through) {
+// The GL state of a pass, piece by piece, so that going from one pass to another sets only
+// what differs.
+struct PassState {
+    bool depth_test, depth_write, blend;
+    enum class Blend { over, added, constant } func;
+    static PassState of(Pass pass) {
+        return {pass != Pass::overlay, pass == Pass::solid, pass != Pass::solid && pass != Pass::backdrop,
+                pass == Pass::see_through ? Blend::constant : pass == Pass::added ? Blend::added : Blend::over};
+    }
+};
+
+// Sets `pass`, coming from `from` (everything, when it is not known).
+void set_pass(Pass pass, std::optional<Pass> from) {
+    const PassState to = PassState::of(pass);
+    const std::optional<PassState> was = from ? std::optional<PassState>(PassState::of(*from)) : std::nullopt;
+    if (!was || was->depth_test != to.depth_test) {
+        if (to.depth_test) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+    }
+    if (!was || was->depth_write != to.depth_write) glDepthMask(to.depth_write ? GL_TRUE : GL_FALSE);
+    if (!was || was->blend != to.blend) {
+        if (to.blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+    }
+    // The blend function of a pass without blending is left as it is, for the next to use.
+    if (!to.blend || (was && was->func == to.func && was->blend)) return;
+    if (to.func == PassState::Blend::constant) {
         glBlendColor(0, 0, 0, 0.35f);
         glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    } else glBlendFunc(GL_SRC_ALPHA, pass == Pass::added ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    } else glBlendFunc(GL_SRC_ALPHA, to.func == PassState::Blend::added ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
 }
 
 GLuint compile(GLenum type, const char* src, std::vector<std::string>& errors) {
@@ -442,7 +462,8 @@ struct Renderer::Impl {
     GLuint batch_vao = 0, batch_vbo = 0;
     struct Batch {
         GLuint program = 0;
-        GLint mvp = -1, tex = -1;
+        GLint mvp = -1;
+        Mat4 mvp_given;  // what u_mvp holds now
     };
     std::array<Batch, 3> batches;  // by KIND of batch_fs
     Batch& shapes() { return batches[0]; }
@@ -457,6 +478,33 @@ struct Renderer::Impl {
     Animations animations;
 
     GLint u(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
+
+    // The pass the GL state is set for; none when something else may have changed it.
+    std::optional<Pass> pass_set;
+    void use_pass(Pass pass) {
+        if (pass_set == pass) return;
+        set_pass(pass, pass_set);
+        pass_set = pass;
+    }
+
+    // What draw_world needs of a model, found once by its name instead of every frame.
+    struct Known {
+        ParticleKind particles = ParticleKind::none;
+        const GpuMesh* gpu = nullptr;
+        const MeshData* data = nullptr;
+    };
+    std::unordered_map<std::string, Known> known;
+    const Known& model(const std::string& name, Log& log) {
+        if (auto it = known.find(name); it != known.end()) return it->second;
+        Known k;
+        k.particles = particle_kind(name);
+        if (k.particles == ParticleKind::none) {
+            k.gpu = mesh(name);
+            k.data = models.find(name);
+            for (const std::string& e : models.take_errors()) log.error("render: " + e);
+        }
+        return known[name] = k;
+    }
 
     // The world shader's Scene block for what follows.
     void scene(const Mat4& vp, Vec3 sun_dir, Vec3 sun_color, Vec3 ambient, Vec3 fog_color, float fog_far, Vec3 eye) {
@@ -578,6 +626,7 @@ struct Renderer::Impl {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glViewport(0, 0, width, height);
+        pass_set.reset();
     }
 
     // The sky's gradient from `low` along the line from (-1, left_y) to (1, right_y) in clip
@@ -675,19 +724,19 @@ struct Renderer::Impl {
     }
 
     // Draws the triangles gathered in `verts` and empties it.
-    void draw_batch(const Batch& b, const Mat4& mvp, std::vector<BatchVertex>& verts) {
+    void draw_batch(Batch& b, const Mat4& mvp, std::vector<BatchVertex>& verts) {
         if (verts.empty()) return;
         glUseProgram(b.program);
-        glUniformMatrix4fv(b.mvp, 1, GL_FALSE, mvp.m.data());
-        if (b.tex >= 0) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, font_tex);
+        if (b.mvp_given.m != mvp.m) {
+            glUniformMatrix4fv(b.mvp, 1, GL_FALSE, mvp.m.data());
+            b.mvp_given = mvp;
+        }
+        if (&b == &texts())
+            // The glyphs rasterised since the last text went out, into the atlas (bound on unit 0).
             font.take_changes([](FontAtlas::Region r, const unsigned char* rg) {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
                 glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.w, r.h, GL_RG, GL_UNSIGNED_BYTE, rg);
             });
-            glUniform1i(b.tex, 0);
-        }
         glBindVertexArray(batch_vao);
         glBindBuffer(GL_ARRAY_BUFFER, batch_vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(BatchVertex)), verts.data(), GL_STREAM_DRAW);
@@ -765,7 +814,10 @@ Renderer::Renderer(const RenderSettings& settings, std::vector<std::string>& err
         Impl::Batch& b = impl_->batches[kind];
         b.program = link(batch_vs, fs.c_str(), errors);
         b.mvp = impl_->u(b.program, "u_mvp");
-        b.tex = &b == &impl_->texts() ? impl_->u(b.program, "u_tex") : -1;
+        glUseProgram(b.program);
+        glUniformMatrix4fv(b.mvp, 1, GL_FALSE, b.mvp_given.m.data());
+        // The font atlas is the only texture, on unit 0 (draw binds it there each frame).
+        if (&b == &impl_->texts()) glUniform1i(impl_->u(b.program, "u_tex"), 0);
     }
     impl_->make_batch_buffer();
     impl_->load_font(settings.font_file, errors);
@@ -899,8 +951,11 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glDepthFunc(GL_LEQUAL);
+    r.pass_set.reset();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.font_tex);
     if (r.warm_up_in_first_frame) warm_up();
-    use_pass(Pass::solid);
+    r.use_pass(Pass::solid);
 
     Vec3 sky_top = night ? Vec3{0.02f, 0.03f, 0.08f} : Vec3{0.32f, 0.55f, 0.88f};
     Vec3 sky_low = night ? Vec3{0.08f, 0.08f, 0.14f} : Vec3{0.78f, 0.86f, 0.95f};
@@ -926,7 +981,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     else r.sky(sky_top, sky_low);
     if (const float flash = shared_number(engine, "Impact_Effects.flash"); flash > 0 && world) {
         // A hit: the whole view flushes red for a moment.
-        use_pass(Pass::overlay);
+        r.use_pass(Pass::overlay);
         std::vector<BatchVertex> red;
         add_rect(red, {0, 0, static_cast<float>(width), static_cast<float>(height)}, {0.9f, 0.08f, 0.05f, 0.45f * flash});
         r.draw_batch(r.shapes(), ortho(static_cast<float>(width), static_cast<float>(height)), red);
@@ -960,10 +1015,10 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     const bool siren_phase = std::fmod(t * 2.5f, 1.f) < 0.5f;
     engine.for_each_object([&](Object& o) {
         if (!o.model || !o.model->visible || !o.active() || o.destroyed()) return;
-        if (particle_kind(o.model->name) != ParticleKind::none) return effects.push_back(&o);
-        const GpuMesh* g = r.mesh(o.model->name);
-        const MeshData* d = r.models.find(o.model->name);
-        for (const std::string& e : r.models.take_errors()) engine.log().error("render: " + e);
+        const Impl::Known& known = r.model(o.model->name, engine.log());
+        if (known.particles != ParticleKind::none) return effects.push_back(&o);
+        const GpuMesh* g = known.gpu;
+        const MeshData* d = known.data;
         if (!g || !d) {
             if (std::find(r.missing_models.begin(), r.missing_models.end(), o.model->name) == r.missing_models.end()) {
                 r.missing_models.push_back(o.model->name);
@@ -1122,7 +1177,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         current = light_counts.size();
         given = {};
         bound_vao = nullptr;
-        use_pass(Pass::see_through);
+        r.use_pass(Pass::see_through);
         draw_pieces(true);
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
@@ -1132,7 +1187,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     glFlush();
 
     // Blob shadows and world-space text, blended over the world.
-    use_pass(Pass::blended);
+    r.use_pass(Pass::blended);
     // All the shadows in one draw: a soft blob under each model that casts one.
     const float shade = night ? 0.35f : 0.5f;
     for (const Draw& d : draws) {
@@ -1170,7 +1225,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const Vec3 origin = e->position();
         const Quat rot = e->rotation();
         const float k = e->lossy_scale().x;
-        const ParticleKind kind = particle_kind(e->model->name);
+        const ParticleKind kind = r.model(e->model->name, engine.log()).particles;
         const auto seed = static_cast<uint32_t>(e->ref().index() * 7919u + e->ref().generation());
         for (const Particle& p : particles(kind, r.animations.age(*e, engine.real_time()), seed)) {
             if (p.alpha <= 0) continue;
@@ -1193,14 +1248,14 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         }
     }
     r.draw_batch(r.effects(), vp, r.batch_verts);
-    use_pass(Pass::added);
+    r.use_pass(Pass::added);
     r.draw_batch(r.effects(), vp, added);
 }
 
 void Renderer::draw_interface(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     // The interface, in the reference frame fitted to the window.
-    use_pass(Pass::overlay);
+    r.use_pass(Pass::overlay);
     glDisable(GL_CULL_FACE);
     const Viewport view = Viewport::fit(width, height, safe_area_);
     Mat4 ui = ortho(static_cast<float>(width), static_cast<float>(height));
