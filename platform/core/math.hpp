@@ -1,7 +1,11 @@
 #pragma once
 // Vectors and rotations for a left-handed, y-up world: z forward along the road,
 // x across the lanes. Euler angles are degrees, applied z, then x, then y.
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace pursuit {
 
@@ -39,6 +43,33 @@ struct Quat {
     }
     Quat inverse() const { return {w, -x, -y, -z}; }
     Quat normalized() const;
+};
+
+// The components of a rotation, w first, as BitMemo keys take them.
+inline std::array<float, 4> components(const Quat& q) { return {q.w, q.x, q.y, q.z}; }
+
+// The last answer of a costly function of N floats, kept with the exact bits it
+// was worked out from (compared bit for bit, so +0/-0 and NaNs never match
+// wrongly): the same inputs again give the same answer without the work.
+template <size_t N, typename Value>
+class BitMemo {
+public:
+    template <typename Compute>
+    const Value& get(const std::array<float, N>& inputs, Compute&& compute) {
+        std::array<uint32_t, N> key;
+        std::memcpy(key.data(), inputs.data(), sizeof key);
+        if (!known_ || key != key_) {
+            key_ = key;
+            value_ = compute();
+            known_ = true;
+        }
+        return value_;
+    }
+
+private:
+    std::array<uint32_t, N> key_{};
+    Value value_{};
+    bool known_ = false;
 };
 
 // lerp(a, b, t) = a + (b - a) * t with t limited to 0..1.

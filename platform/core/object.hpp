@@ -1,6 +1,5 @@
 #pragma once
 // Scene objects and the handles that refer to them.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -119,19 +118,11 @@ private:
     // Angles read back from a rotation (normalised, then asin and two atan2) are
     // the dearest part of turning an object, and the same turn is often written
     // or read again step after step: a car holding its line, a model leaning by
-    // an unchanged offset. The last answer of each of the three ways is kept,
-    // with the bits it was worked out from, so a repeat gives the same bits
-    // without the work.
-    template <size_t N>
-    struct TurnMemo {
-        std::array<uint32_t, N> key{};
-        Vec3 value{};
-        bool known = false;
-    };
-    mutable TurnMemo<4> read_turn_;  // euler(): the world rotation
-    TurnMemo<4> set_turn_;           // set_rotation(): the local rotation
-    TurnMemo<7> euler_turn_;         // set_euler(): the angles and the parent's rotation
-    static Vec3 euler_of(const Quat& q, TurnMemo<4>& memo);
+    // an unchanged offset. The last answer of each of the three ways is kept.
+    mutable BitMemo<4, Vec3> read_turn_;  // euler(): the world rotation
+    BitMemo<4, Vec3> set_turn_;           // set_rotation(): the local rotation
+    BitMemo<7, Vec3> euler_turn_;         // set_euler(): the angles and the parent's rotation
+    static Vec3 euler_of(const Quat& q, BitMemo<4, Vec3>& memo);
     std::vector<ObjectRef> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool active_ = true;

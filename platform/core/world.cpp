@@ -1,7 +1,6 @@
 // Objects: transforms, hierarchy, activation, behaviours.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/engine.hpp"
 
@@ -88,23 +87,8 @@ void Object::set_position(Vec3 world) {
     local_position = parent() ? parent()->inverse_transform_point(world) : world;
 }
 
-namespace {
-template <size_t N>
-std::array<uint32_t, N> bits_of(const std::array<float, N>& v) {
-    std::array<uint32_t, N> b{};
-    std::memcpy(b.data(), v.data(), sizeof b);
-    return b;
-}
-}  // namespace
-
-Vec3 Object::euler_of(const Quat& q, TurnMemo<4>& memo) {
-    const auto key = bits_of<4>({q.w, q.x, q.y, q.z});
-    if (!memo.known || memo.key != key) {
-        memo.key = key;
-        memo.value = q.to_euler();
-        memo.known = true;
-    }
-    return memo.value;
+Vec3 Object::euler_of(const Quat& q, BitMemo<4, Vec3>& memo) {
+    return memo.get(components(q), [&] { return q.to_euler(); });
 }
 
 void Object::set_rotation(Quat world) {
@@ -114,15 +98,12 @@ void Object::set_rotation(Quat world) {
 
 void Object::set_euler(Vec3 e) {
     const Quat parent_rotation = parent() ? parent()->rotation() : Quat{};
-    const auto key = bits_of<7>({e.x, e.y, e.z, parent_rotation.w, parent_rotation.x, parent_rotation.y, parent_rotation.z});
-    if (!euler_turn_.known || euler_turn_.key != key) {
-        const Quat world = Quat::from_euler(e);
-        const Quat local = parent() ? parent_rotation.inverse() * world : world;
-        euler_turn_.key = key;
-        euler_turn_.value = local.to_euler();
-        euler_turn_.known = true;
-    }
-    local_euler = euler_turn_.value;
+    local_euler = euler_turn_.get(
+        {e.x, e.y, e.z, parent_rotation.w, parent_rotation.x, parent_rotation.y, parent_rotation.z}, [&] {
+            const Quat world = Quat::from_euler(e);
+            const Quat local = parent() ? parent_rotation.inverse() * world : world;
+            return local.to_euler();
+        });
 }
 
 void Object::set_parent(Object* new_parent, bool keep_world) {

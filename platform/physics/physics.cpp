@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -49,13 +48,6 @@ float yaw_of_rotation(const Quat& q) {
 }
 float yaw(const Object& o) { return yaw_of_rotation(o.rotation()); }
 
-std::array<uint32_t, 4> bits_of(const Quat& q) {
-    const float f[4] = {q.w, q.x, q.y, q.z};
-    std::array<uint32_t, 4> b{};
-    std::memcpy(b.data(), f, sizeof b);
-    return b;
-}
-
 // The shape of a solid collider as seen from the body it belongs to.
 struct ShapeKey {
     float cx, cz, hx, hz, angle;
@@ -84,21 +76,13 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         float x = 0, z = 0, yaw = 0;  // the pose written after the last step
         bool seen = false;
         float min_extent = 0;  // the narrowest side of its colliders, for fast movers
-        // The owner's yaw as read before the last step, with the bits of the
-        // rotation it was read from: most bodies hold their heading from step to
-        // step, and the same rotation gives the same yaw without the atan2.
-        std::array<uint32_t, 4> turn{};
-        float turn_yaw = 0;
-        bool turn_known = false;
+        // The owner's yaw as read before the last step: most bodies hold their
+        // heading from step to step, and the same rotation gives the same yaw
+        // without the atan2.
+        BitMemo<4, float> turn;
         float yaw_now(const Object& o) {
             const Quat q = o.rotation();
-            const auto key = bits_of(q);
-            if (!turn_known || key != turn) {
-                turn = key;
-                turn_yaw = yaw_of_rotation(q);
-                turn_known = true;
-            }
-            return turn_yaw;
+            return turn.get(components(q), [&] { return yaw_of_rotation(q); });
         }
     };
     struct FixtureRec {
