@@ -26,7 +26,7 @@ const read = (file) => {
 
 // Last build's hashed copies go, and any plain copy of the page's files: only this version's are served.
 for (const f of ["pursuit-page.js", "pursuit.css"]) fs.rmSync(path.join(site, f), { force: true });
-for (const f of fs.readdirSync(site)) if (/\.[0-9a-f]{12}\.[a-z]+$/.test(f)) fs.unlinkSync(path.join(site, f));
+for (const f of fs.readdirSync(site)) if (/\.[0-9a-f]{12}\.[a-z]+(\.br|\.gz)?$/.test(f)) fs.unlinkSync(path.join(site, f));
 
 // The renderer's PNG writer packs loosely: the same pixels, deflated again at
 // the highest level, take about half the bytes.
@@ -106,7 +106,13 @@ const swap = (from, to) => {
   }
   page = page.replace(from, to);
 };
-swap('href="pursuit.css"', `href="${names["pursuit.css"]}"`);
+// The wasm and the data are asked for as soon as the page is read, not once the
+// game's script runs; `crossorigin` makes the early request the same one the
+// game's script sends, so it is reused rather than made twice.
+swap('<link rel="stylesheet" href="pursuit.css">',
+  `<link rel="stylesheet" href="${names["pursuit.css"]}">\n` +
+  `<link rel="preload" href="${names["pursuit.wasm"]}" as="fetch" type="application/wasm" crossorigin>\n` +
+  `<link rel="preload" href="${names["pursuit.data"]}" as="fetch" crossorigin>`);
 swap('<link rel="icon" href="data:,">',
   `<link rel="icon" href="${names["icon-192.png"]}">\n<link rel="apple-touch-icon" href="${names["icon-192.png"]}">\n` +
   '<link rel="manifest" href="manifest.webmanifest">');
@@ -121,4 +127,15 @@ const version = hash(Buffer.from([page, manifestText, ...files].join("\n")));
 const worker = `self.PURSUIT_VERSION = ${JSON.stringify(version)};\nself.PURSUIT_FILES = ${JSON.stringify(files)};\n` +
   read(path.join(pageDir, "sw.js")).toString();
 fs.writeFileSync(path.join(site, "sw.js"), worker);
+
+// Precompressed copies beside each file, for hosts that serve them (and for
+// scripts/serve.mjs): brotli at its best, and gzip for browsers without brotli.
+// Pictures are compressed already.
+for (const f of files.map((f) => (f === "./" ? "index.html" : f)).concat(["sw.js"])) {
+  if (f.endsWith(".png")) continue;
+  const bytes = read(path.join(site, f));
+  fs.writeFileSync(path.join(site, f + ".br"),
+    zlib.brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length } }));
+  fs.writeFileSync(path.join(site, f + ".gz"), zlib.gzipSync(bytes, { level: 9 }));
+}
 console.log(`web-site: version ${version}, ${files.length} files in ${site}`);

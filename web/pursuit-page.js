@@ -51,6 +51,7 @@
       performance.mark("first-frame");
       document.getElementById("loading").hidden = true;
       if (!storageWorks()) notice("storage", words.noStorage);
+      registerWorker();
     },
   };
 
@@ -248,10 +249,12 @@
   });
 
   // ---- the offline copy: a service worker, where the page is a secure one ----
-  if ("serviceWorker" in navigator && window.isSecureContext && window.pursuitFiles) {
-    window.addEventListener("load", function () {
-      navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("no offline copy: " + e); });
-    });
+  // Registered once the first frame is drawn: by then the page has downloaded the
+  // game's script, wasm and data, so the worker's install finds them in the
+  // browser's HTTP cache instead of downloading them a second time.
+  function registerWorker() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext || !window.pursuitFiles) return;
+    navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("no offline copy: " + e); });
   }
 
   // ---- window.pursuit: for tests and bug reports ----
