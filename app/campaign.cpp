@@ -13,7 +13,7 @@
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
 #include "platform/backends/headless/headless.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/object.hpp"
 
 namespace pursuit {

@@ -14,8 +14,8 @@
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
-#include "platform/core/state_dump.hpp"
-#include "platform/input/replay.hpp"
+#include "platform/engine/state_dump.hpp"
+#include "platform/replay/replay.hpp"
 #if PURSUIT_SCREENSHOTS
 #include "platform/render/screenshot.hpp"
 #else

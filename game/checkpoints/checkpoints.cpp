@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 
 namespace pursuit::game {

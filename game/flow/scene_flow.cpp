@@ -6,7 +6,7 @@
 #include "game/frontend/sound_player.hpp"
 #include "game/garage/shop.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/services/services.hpp"
 

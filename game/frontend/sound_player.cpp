@@ -1,6 +1,6 @@
 #include "game/frontend/sound_player.hpp"
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 

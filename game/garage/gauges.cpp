@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 namespace {

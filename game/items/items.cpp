@@ -7,7 +7,7 @@
 
 #include "game/frontend/sound_player.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 namespace {

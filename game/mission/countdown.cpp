@@ -1,7 +1,7 @@
 #include "game/mission/countdown.hpp"
 
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 
 namespace pursuit::game {

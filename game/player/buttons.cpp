@@ -1,7 +1,7 @@
 #include "game/player/buttons.hpp"
 
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 
 namespace pursuit::game {

@@ -4,7 +4,7 @@
 
 #include "game/player/player.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 namespace {

@@ -3,7 +3,7 @@
 #include "game/player/buttons.hpp"
 #include "game/player/health.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/math.hpp"
 
 namespace pursuit::game {

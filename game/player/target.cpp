@@ -6,7 +6,7 @@
 #include "game/player/player.hpp"
 #include "game/settings/tuning.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 
 namespace pursuit::game {

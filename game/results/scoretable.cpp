@@ -13,7 +13,7 @@
 #include "game/road/close_calls.hpp"
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 
 namespace pursuit::game {

@@ -2,7 +2,7 @@
 
 #include "game/player/player.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 
 namespace pursuit::game {

@@ -1,6 +1,6 @@
 #include "game/road/road_segments.hpp"
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 

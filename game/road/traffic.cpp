@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/player/player.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 namespace {

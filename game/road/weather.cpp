@@ -1,6 +1,6 @@
 #include "game/road/weather.hpp"
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/services/local_services.hpp"
 #include "platform/services/services.hpp"
 

@@ -7,7 +7,7 @@
 #include "game/frontend/sound_player.hpp"
 #include "game/results/scoretable.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/services/local_services.hpp"
 #include "platform/services/picture.hpp"
 #include "platform/services/services.hpp"

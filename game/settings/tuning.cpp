@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/frontend/sound_player.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/store/store.hpp"
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "game/suspects/suspects.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/services/services.hpp"
 #include "platform/store/store.hpp"
 

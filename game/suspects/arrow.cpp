@@ -1,5 +1,5 @@
 #include "game/suspects/suspects.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 #include "platform/core/math.hpp"
 

@@ -5,7 +5,7 @@
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
 #include "game/weapons/weapon.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/suspects/suspects.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/math.hpp"
 
 namespace pursuit::game {

@@ -2,7 +2,7 @@
 
 #include "game/player/health.hpp"
 #include "game/player/player.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 namespace {

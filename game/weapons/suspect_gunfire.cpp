@@ -6,7 +6,7 @@
 #include "game/player/health.hpp"
 #include "game/state/controller.hpp"
 #include "game/weapons/weapon.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
 namespace {

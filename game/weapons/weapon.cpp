@@ -4,7 +4,7 @@
 
 #include "game/player/buttons.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 #include "platform/input/input.hpp"
 

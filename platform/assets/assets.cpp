@@ -7,7 +7,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/services/services.hpp"

@@ -1,5 +1,5 @@
 #include "platform/audio/audio.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit {
 

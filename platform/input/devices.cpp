@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/reflect/reflect.hpp"
 
 namespace pursuit {

@@ -1,7 +1,7 @@
 #include "platform/input/input.hpp"
 
 
-#include "platform/input/replay.hpp"
+#include "platform/replay/replay.hpp"
 
 namespace pursuit {
 namespace {

@@ -13,7 +13,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/float_math.hpp"
 
 namespace pursuit {

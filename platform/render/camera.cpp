@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/reflect/reflect.hpp"
 #include "platform/render/ui_layout.hpp"
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/reflect/reflect.hpp"
 #include "platform/render/animation.hpp"
 #include "platform/render/camera.hpp"

@@ -1,6 +1,6 @@
 #include "platform/render/ui_input.hpp"
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::render {
 namespace {

@@ -8,8 +8,8 @@
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
-#include "platform/core/state_dump.hpp"
-#include "platform/input/replay.hpp"
+#include "platform/engine/state_dump.hpp"
+#include "platform/replay/replay.hpp"
 #include "platform/render/ui_layout.hpp"
 #include "sim_support.hpp"
 

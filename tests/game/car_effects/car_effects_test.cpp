@@ -11,7 +11,7 @@
 #include "game/player/health.hpp"
 #include "game/player/player.hpp"
 #include "game/state/controller.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 #include "tests/game/game_fixture.hpp"
 

@@ -8,7 +8,7 @@
 #include "game/garage/shop.hpp"
 #include "game/state/controller.hpp"
 #include "game_fixture.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/store/store.hpp"
 #include "sim_support.hpp"
 

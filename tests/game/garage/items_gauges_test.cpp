@@ -6,7 +6,7 @@
 #include "game/state/controller.hpp"
 #include "game/weapons/weapon.hpp"
 #include "game_fixture.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 using namespace pursuit;
 using namespace pursuit::testing;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game_fixture.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::testing::health {
 

@@ -12,7 +12,7 @@
 #include "game/player/player.hpp"
 #include "game/state/controller.hpp"
 #include "game_fixture.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::testing {
 

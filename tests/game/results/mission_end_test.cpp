@@ -10,7 +10,7 @@
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
 #include "game_fixture.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/devices.hpp"
 
 using namespace pursuit;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game_fixture.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace pursuit::testing::results {
 

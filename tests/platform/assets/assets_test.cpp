@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/core/state_dump.hpp"
+#include "platform/engine/state_dump.hpp"
 #include "tests/fixtures/engine_fixture.hpp"
 
 namespace pursuit::test {

@@ -1,13 +1,13 @@
-#include "platform/input/replay.hpp"
+#include "platform/replay/replay.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/assets/assets.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/services/local_services.hpp"
-#include "platform/core/state_dump.hpp"
+#include "platform/engine/state_dump.hpp"
 
 namespace pursuit {
 namespace {

@@ -1,8 +1,8 @@
 // The state of a running game as JSON, the same from the simulator and from the
 // page's test hook, so a dump taken anywhere reads the same way.
-#include "platform/core/state_dump.hpp"
+#include "platform/engine/state_dump.hpp"
 
-#include "platform/core/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/reflect/reflect.hpp"
 
 namespace pursuit {
