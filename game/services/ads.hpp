@@ -16,8 +16,9 @@ public:
 
     std::string gameId = "pursuit-local";
     bool testMode = true;
-    // What the local stand-in service shows: a card the player closes, and the
-    // banner strip (kept under this object, so it rides along across screens).
+    // What a service that asks for cards shows in place of an advert (a test's, to
+    // see what an advert covers): a card the player closes, and the banner strip
+    // (kept under this object, so it rides along across screens).
     TemplateRef advert_card;
     TemplateRef advert_banner;
 
@@ -36,7 +37,7 @@ private:
     ObjectRef banner_;
 };
 
-// The short card the local advertising stand-in puts up: "Advert" and the
+// The short card put up for a service that asks for cards: "Advert" and the
 // placement. It never holds up the game: it closes on its button, or by itself.
 class Advert_Card : public Behaviour {
 public:

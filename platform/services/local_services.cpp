@@ -9,6 +9,8 @@ namespace pursuit {
 
 namespace {
 
+// No advertising network: nothing of an advert is shown, and every flow that asks
+// for one goes on at once, as it does when a real advert completes.
 class LocalAdvertising final : public Advertising {
 public:
     explicit LocalAdvertising(Log& log) : log_(log) {}
@@ -20,7 +22,6 @@ public:
     void banner_show(const std::string&) override {}
     void banner_set_position(const std::string&) override {}
     void banner_hide() override {}
-    bool wants_cards() const override { return true; }
 
 private:
     Log& log_;

@@ -47,8 +47,9 @@ public:
     virtual void banner_show(const std::string& placement) = 0;
     virtual void banner_set_position(const std::string& position) = 0;
     virtual void banner_hide() = 0;
-    // Whether the game should put up its own advert cards for these calls (the
-    // local stand-in on a windowed build); real and recording services say no.
+    // Whether the game should put up its own advert cards for these calls: only a
+    // test's service does, to see what a real advert would cover. Real, local and
+    // recording services say no.
     virtual bool wants_cards() const { return false; }
 };
 

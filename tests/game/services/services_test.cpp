@@ -34,7 +34,7 @@ const Json ads_object = Json::parse(R"({"name": "Ads", "behaviours": [{"class": 
 
 Json scene(std::vector<Json> objects) { return Json{{"objects", objects}}; }
 
-// The advertising stand-in of a windowed build: records nothing, wants cards.
+// A service that asks for cards, to see what a real advert would cover.
 struct CardAds final : Advertising {
     int calls = 0;
     void initialize(const std::string&, bool) override { ++calls; }
@@ -119,7 +119,22 @@ TEST(AdsBridge, SettingsOverrideTheSceneValues) {
     EXPECT_EQ(calls(game.platform(), "ads")[0].second, Json::array({"store-build", false}));
 }
 
-TEST(AdsBridge, LocalStandInShowsClosableCardsAndOneBannerThatSurvivesScreens) {
+// With no advertising network (the desktop and the page) nothing of an advert is drawn.
+TEST(AdsBridge, LocalStandInDrawsNoAdvert) {
+    GameFixture game({{"Ads_Test", scene({ads_object})}});
+    Log log;
+    std::unique_ptr<Advertising> local = make_local_advertising(log);
+    game.engine().services().ads = local.get();
+    ASSERT_TRUE(game.start("Ads_Test"));
+    game.frames(1);
+    for (const char* m : {"Show_Interstitial", "Show_Video", "Banner_Show"}) game.engine().send_to("Ads", m);
+    game.frames(2);
+    EXPECT_EQ(count_live(game.engine(), "Advert_Card"), 0);
+    EXPECT_EQ(count_live(game.engine(), "Advert_Banner"), 0);
+    game.engine().services().ads = nullptr;
+}
+
+TEST(AdsBridge, ACardServiceGetsClosableCardsAndOneBannerThatSurvivesScreens) {
     GameFixture game({{"Ads_Test", scene({ads_object})}, {"Other", scene({})}});
     CardAds ads;
     game.engine().services().ads = &ads;
