@@ -23,6 +23,7 @@ namespace pursuit::render {
 // Screenshots are drawn through an offscreen GL context, which only the host's
 // build has (the simulator under node has none): asking for one is an error.
 struct Screenshooter {
+    Screenshooter(int, int) {}
     bool save(Engine&, const std::string&, std::string& error) {
         error = "this build draws no pictures (the native pursuit-sim does)";
         return false;
@@ -246,6 +247,18 @@ bool apply(HeadlessPlatform& p, Controls& controls, const Command& c, const std:
     return false;
 }
 
+// A screen size written WIDTHxHEIGHT.
+bool parse_screen(const std::string& v, int& w, int& h) {
+    const size_t x = v.find('x');
+    if (x == std::string::npos) return false;
+    double dw = 0, dh = 0;
+    if (!parse_number(v.substr(0, x), dw) || !parse_number(v.substr(x + 1), dh)) return false;
+    if (dw != std::floor(dw) || dh != std::floor(dh) || dw < 16 || dh < 16 || dw > 8192 || dh > 8192) return false;
+    w = static_cast<int>(dw);
+    h = static_cast<int>(dh);
+    return true;
+}
+
 // Draws every screenshot whose time has come (each once); false when one cannot be made.
 bool take_screenshots(Engine& engine, double clock, const std::vector<std::string>& files, std::vector<double>& times,
                       render::Screenshooter& shooter, std::ostream& err) {
@@ -381,6 +394,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     std::optional<bool> ads_test_mode;
     std::vector<std::string> sets;
     std::vector<std::string> shot_files;
+    std::string screen = "1280x720";
     std::vector<double> shot_times;
     cli.add_option("--start", start, "scene to open first (default: scene 0 of the build)");
     cli.add_option("--seed", seed, "seed of the random source")->capture_default_str();
@@ -396,7 +410,10 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     cli.add_option("--assets", assets_dir, "assets folder")->capture_default_str();
     cli.add_flag("--check-assets", check, "validate every scene and template, list every error");
     cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
-    cli.add_option("--screenshot", shot_files, "draw the frame offscreen at 1280x720 into this PNG (repeatable, one per --at)");
+    cli.add_option("--screenshot", shot_files, "draw the frame offscreen into this PNG (repeatable, one per --at)");
+    cli.add_option("--screen", screen, "the screenshots' size in pixels, WIDTHxHEIGHT (a phone's CSS size times its pixel ratio: 2532x1170, 2380x1071)")
+        ->capture_default_str()
+        ->check([](const std::string& v) { int w = 0, h = 0; return parse_screen(v, w, h) ? std::string() : std::string("want WIDTHxHEIGHT, each 16 to 8192"); });
     cli.add_option("--at", shot_times, "simulated second of the matching --screenshot (repeatable)")->check(CLI::NonNegativeNumber);
     cli.add_option("--promo-base", promo_base, "promotion server base address, scheme and host included (empty: no promotion panel)");
     cli.add_option("--ads-game-id", ads_game_id, "advertising game identifier given to the service");
@@ -436,7 +453,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
 
     if (!replay_file.empty()) {
         for (const char* other : {"--start", "--seed", "--fps", "--store", "--store-memory", "--language", "--platform",
-                                  "--set", "--script", "--run", "--screenshot", "--at", "--promo-base", "--ads-game-id",
+                                  "--set", "--script", "--run", "--screenshot", "--screen", "--at", "--promo-base", "--ads-game-id",
                                   "--ads-test-mode", "--autopilot", "--campaign"})
             if (cli.count(other) > 0) {
                 err << "pursuit-sim: --replay plays the run as it was recorded; leave out " << other << "\n";
@@ -558,7 +575,9 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     const uint64_t frames = static_cast<uint64_t>(std::llround(run_seconds * fps));
     size_t next = 0;
     int failed_lines = 0;
-    render::Screenshooter shooter;
+    int shot_w = 1280, shot_h = 720;
+    parse_screen(screen, shot_w, shot_h);
+    render::Screenshooter shooter(shot_w, shot_h);
     if (!take_screenshots(engine, 0, shot_files, shot_times, shooter, err)) return 2;
     std::optional<Autopilot> pilot;
     if (autopilot) pilot.emplace(engine);

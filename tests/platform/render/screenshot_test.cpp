@@ -98,6 +98,25 @@ TEST_F(Screenshots, MismatchedOrUnwritableScreenshotsStopTheRunWithAReason) {
     EXPECT_NE(unwritable.err.find("cannot write the screenshot"), std::string::npos) << unwritable.err;
 }
 
+TEST_F(Screenshots, APhoneSizedShotIsThatSizeWithTheInterfaceInTheMiddleAndABadSizeIsRefused) {
+    // 844x390 CSS pixels at a pixel ratio of 3: the interface keeps its shape, centred,
+    // and the world fills the strips either side of it.
+    const SimResult phone = run_sim({"--start", "Level_01", "--run", "1.1", "--screen", "2532x1170", "--screenshot",
+                                     (dir / "phone.png").string(), "--at", "1"});
+    ASSERT_EQ(phone.code, 0) << phone.err;
+    const Png p = read_png(dir / "phone.png");
+    ASSERT_EQ(p.w, 2532);
+    ASSERT_EQ(p.h, 1170);
+    EXPECT_GT(p.near_white(1066, 0, 1466, 180), 150) << "no clock text at the top centre";
+    EXPECT_GT(p.brightness(0, 300, 200, 900), 40) << "the left strip is left black";
+
+    for (const char* bad : {"2532", "2532x", "0x720", "12x3", "1280.5x720", "99999x720"}) {
+        const SimResult r = run_sim({"--start", "Level_01", "--run", "0.1", "--screen", bad});
+        EXPECT_NE(r.code, 0) << bad;
+        EXPECT_NE(r.err.find("WIDTHxHEIGHT"), std::string::npos) << bad << ": " << r.err;
+    }
+}
+
 // A frame averaged over blocks of `k` by `k` pixels: what a scene looks like, without the
 // last bit of an edge the software renderer may round either way.
 Png reduced(const Png& p, int k) {
