@@ -296,7 +296,7 @@ std::vector<Particle> particles(ParticleKind kind, float age, uint32_t seed) {
             for (uint32_t i = 0; i < 14; ++i) {
                 const float a = draw01(seed, i, 0) * 6.2832f, up = 2 + 4 * draw01(seed, i, 1), out_speed = 3 + 5 * draw01(seed, i, 2);
                 const Vec3 v{std::cos(a) * out_speed, up, std::sin(a) * out_speed};
-                out.push_back({v * age + Vec3{0, -4.9f * age * age, 0}, 0.14f * (1 - 0.5f * k),
+                out.push_back({v * age + Vec3{0, -4.9f * age * age, 0}, 0.24f * (1 - 0.5f * k),
                                lerp({1, 0.95f, 0.6f}, {1, 0.3f, 0.05f}, k), 1 - k, 1});
             }
             break;
@@ -306,13 +306,14 @@ std::vector<Particle> particles(ParticleKind kind, float age, uint32_t seed) {
             constexpr float life = 1.5f;
             if (age >= life) break;
             const float k = age / life;
-            for (uint32_t i = 0; i < 22; ++i) {
-                const float a = draw01(seed, i, 0) * 6.2832f, e = draw01(seed, i, 1) * 1.4f, speed = 2.5f + 3 * draw01(seed, i, 2);
+            // Big enough to read from the chase camera, which sits a dozen metres back.
+            for (uint32_t i = 0; i < 30; ++i) {
+                const float a = draw01(seed, i, 0) * 6.2832f, e = draw01(seed, i, 1) * 1.4f, speed = 3.5f + 5 * draw01(seed, i, 2);
                 const Vec3 dir{std::cos(a) * std::cos(e), std::sin(e) + 0.3f, std::sin(a) * std::cos(e)};
                 const float travel = speed * (1 - std::exp(-3 * age));  // quick out, then slows
                 const Vec3 colour = k < 0.35f ? lerp({1, 0.9f, 0.5f}, {1, 0.45f, 0.1f}, k / 0.35f)
                                               : lerp({1, 0.45f, 0.1f}, {0.2f, 0.18f, 0.17f}, (k - 0.35f) / 0.65f);
-                out.push_back({dir * travel + Vec3{0, 1.2f * age, 0}, 0.8f + 2.2f * k, colour, 1 - k * k,
+                out.push_back({dir * travel + Vec3{0, 0.8f + 1.6f * age, 0}, 1.3f + 3.2f * k, colour, 1 - k * k,
                                k < 0.4f ? 1.f : 0.f});
             }
             break;

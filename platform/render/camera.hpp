@@ -16,7 +16,13 @@ struct View {
     Quat rotation = Quat::from_euler({12, 0, 0});
     float fov_y = 60;  // degrees, top to bottom of the frame
     bool world = true;  // false on menus: no camera and no player, only a backdrop
+    // 0..1: how fast the chase feels. The view widens, trembles and streaks with it.
+    float rush = 0;
 };
+
+// The rush of a car at `speed` world units a second: none up to a town pace, all of it
+// near the fastest cars' top speed.
+float rush_at(float speed);
 
 // A number the game shares by name ("Class.field"), 0 when there is none: the view reads
 // the game's knocks this way and stays free of game code.

@@ -754,6 +754,35 @@ void add_rect(std::vector<BatchVertex>& out, Rect r, Colour4 c) {
     out.insert(out.end(), {a, b, d, d, b, e});
 }
 
+// Speed lines: thin streaks flying out of the point the road runs to, faint at their tail,
+// along the sides of the view only (never over the car below that point or the clock
+// above it), more and brighter the faster the chase.
+void add_speed_lines(std::vector<BatchVertex>& out, const View& view, int width, int height, float t) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float aspect = h > 0 ? w / h : 1;
+    const Vec3 ahead = view.rotation.inverse().rotate({0, 0, 1});
+    const float k = 1 / std::tan(view.fov_y * 3.14159265f / 360);
+    const float vx = (ahead.x * k / aspect / ahead.z + 1) / 2 * w, vy = (ahead.y * k / ahead.z + 1) / 2 * h;
+    const float reach = std::hypot(w, h) / 2;
+    constexpr int count = 40;
+    const int shown = static_cast<int>(count * (0.35f + 0.65f * view.rush));
+    for (int i = 0; i < shown; ++i) {
+        const float angle = static_cast<float>(i) * 2.39996f;  // the golden angle: evenly spread, never in rows
+        const float dx = std::cos(angle), dy = std::sin(angle);
+        if (std::abs(dx) < (dy < 0 ? 0.75f : 0.55f)) continue;  // up: the clock; down: the car
+        const float phase = std::fmod(static_cast<float>(i) * 0.6180339f + t * (1.1f + 0.05f * static_cast<float>(i % 7)), 1.f);
+        const float from = reach * (0.42f + 0.7f * phase), length = reach * (0.08f + 0.16f * phase);
+        const float half = h * (0.0016f + 0.0026f * phase);
+        const float alpha = 0.6f * view.rush * (1 - phase * 0.4f);
+        const float x0 = vx + dx * from, y0 = vy + dy * from, x1 = vx + dx * (from + length), y1 = vy + dy * (from + length);
+        if (std::max(y0, y1) > h * 0.78f) continue;  // the band of counters along the top
+        const float nx = -dy * half, ny = dx * half;
+        const BatchVertex a{x0 - nx * 0.3f, y0 - ny * 0.3f, 0, 0, 0, 1, 1, 1, 0, 0}, b{x0 + nx * 0.3f, y0 + ny * 0.3f, 0, 0, 0, 1, 1, 1, 0, 0};
+        const BatchVertex c{x1 - nx, y1 - ny, 0, 0, 0, 1, 1, 1, alpha, 0}, d{x1 + nx, y1 + ny, 0, 0, 0, 1, 1, 1, alpha, 0};
+        out.insert(out.end(), {a, b, c, c, b, d});
+    }
+}
+
 // A rounded panel with a lighter rim (buttons, tiles): the fill as a fan and the rim as a
 // ring around it, built as triangles so each pixel is shaded once with a plain colour.
 // Working the corners out per pixel instead cost as much as the rest of the interface.
@@ -979,6 +1008,12 @@ void Renderer::draw(Engine& engine, int width, int height) {
 
     if (world) draw_world(engine, vp.m.data(), eye, night, sky_top, sky_low, t);
     else r.sky(sky_top, sky_low);
+    if (world && view.rush > 0) {
+        r.use_pass(Pass::overlay);
+        std::vector<BatchVertex> streaks;
+        add_speed_lines(streaks, view, width, height, static_cast<float>(engine.game_time()));
+        r.draw_batch(r.shapes(), ortho(static_cast<float>(width), static_cast<float>(height)), streaks);
+    }
     if (const float flash = shared_number(engine, "Impact_Effects.flash"); flash > 0 && world) {
         // A hit: the whole view flushes red for a moment.
         r.use_pass(Pass::overlay);
