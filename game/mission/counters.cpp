@@ -55,7 +55,8 @@ void Level::on_start() { level = Controller::level_selected; }
 
 void Level::on_frame() {
     if (level == 0) level = 1;
-    show(object(), "Level " + format_f0(static_cast<float>(level)));
+    // The head-up display speaks the player's language like every other label.
+    show(object(), (Controller::language == 1 ? "Nível " : "Level ") + format_f0(static_cast<float>(level)));
 }
 
 void Level_Show::describe(Describe<Level_Show>&) {}

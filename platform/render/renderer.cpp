@@ -924,6 +924,11 @@ bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim)
         // A lock over a tile darkens it: what is not owned yet reads as out of reach.
         fill = rim = {0, 0, 0, 0.6f};
         return true;
+    } else if (img == "hud_backing") {
+        // Under a column of head-up counters: dark enough that light letters read over a
+        // pale sky or a building, faint enough that the road shows through.
+        fill = rim = {0.02f, 0.04f, 0.1f, 0.42f};
+        return true;
     } else if (img.find("selector") != std::string::npos) {
         // The chosen button's marker: a bright ring and a faint glow over it.
         fill = {1, 0.85f, 0.1f, 0.18f};

@@ -96,16 +96,20 @@ TEST_F(CountersTest, AwardArrivesAfterHalfASecondEvenAfterPlayEnded) {
 
 TEST(Counters, LevelAndMoneyLabels) {
     struct Case {
-        int level_selected, level, money;
+        int level_selected, level, money, language;
         const char* level_label;
         const char* level_show;
         const char* money_label;
     };
-    for (const Case c : {Case{7, 5, 0, "Level 7", "Level 05", "0"},
-                         Case{0, 12, 200000, "Level 1", "Level 012", "200000"},
-                         Case{30, 30, 1234567, "Level 30", "Level 030", "1234567"}}) {
+    // The head-up label speaks Portuguese in a Portuguese game.
+    for (const Case c : {Case{7, 5, 0, 0, "Level 7", "Level 05", "0"},
+                         Case{0, 12, 200000, 0, "Level 1", "Level 012", "200000"},
+                         Case{30, 30, 1234567, 0, "Level 30", "Level 030", "1234567"},
+                         Case{0, 1, 0, 1, "N\u00edvel 1", "Level 01", "0"},
+                         Case{12, 12, 5, 1, "N\u00edvel 12", "Level 012", "5"}}) {
         SCOPED_TRACE(c.level_label);
         GameFixture fresh{{{"Counters_Test", counters_scene()}}};
+        Controller::language = c.language;
         Controller::level_selected = c.level_selected;
         Controller::level = c.level;
         Controller::money = c.money;
