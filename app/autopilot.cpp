@@ -14,6 +14,7 @@
 #include "game/weapons/weapon.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/replay/replay.hpp"
 
 namespace pursuit {
 namespace {
@@ -81,6 +82,10 @@ void Autopilot::hold(Key key, bool down) {
 void Autopilot::press_button(const char* path) {
     ObjectRef r = engine_.find_path(path);
     if (!r || !r->active() || !r->button || !r->button->interactable) return;
+    if (controls_) {
+        controls_->use_button(path, "click");
+        return;
+    }
     for (auto list : {&Button::press, &Button::release, &Button::click}) {
         const std::vector<ButtonBinding> calls = (*r->button).*list;
         for (const ButtonBinding& b : calls) {

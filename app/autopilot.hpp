@@ -14,6 +14,7 @@
 
 namespace pursuit {
 
+class Controls;
 class Engine;
 class Object;
 
@@ -28,6 +29,10 @@ public:
     // The mode family the bot plays through the screens: 1 (levels chosen on
     // the level list) or 2 (levels chosen in the second family's garage).
     void play_family(int family) { family_ = family; }
+    // Taps the on-screen buttons through a backend's controls, as a finger's
+    // requests reach the game, so a recording of the run keeps them (its keys
+    // reach the input, which records them itself). None: straight to the button.
+    void tap_through(Controls* controls) { controls_ = controls; }
 
 private:
     static constexpr int lanes = 4;
@@ -51,6 +56,7 @@ private:
     std::string highest_open_level() const;
 
     Engine& engine_;
+    Controls* controls_ = nullptr;
     std::array<bool, static_cast<size_t>(Key::Count)> held_{};
     std::array<Lane, lanes> lane_{};
     // The suspect being chased: its lane and distance ahead; none when every

@@ -15,6 +15,7 @@
 #include "platform/backends/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/replay/replay.hpp"
 
 namespace pursuit {
 namespace {
@@ -67,8 +68,13 @@ std::string won_why(const std::string& kind) {
 
 }  // namespace
 
-CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOptions& o) {
+CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOptions& o, const CampaignWatch& watch) {
     Engine& e = p.engine();
+    const auto frame = [&]() {
+        p.frame();
+        if (watch.controls) watch.controls->frame_ran(1.0 / p.fps());
+        if (watch.after_frame) watch.after_frame();
+    };
     CampaignRun run;
     pilot.play_through_screens(true);
     pilot.play_family(o.family);
@@ -90,7 +96,7 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
 
     while (e.game_time() < run_limit && !p.app().quit_requested()) {
         pilot.frame();
-        p.frame();
+        frame();
 
         const std::string& scene = e.scene_name();
         const bool entered = scene != last_scene;
@@ -102,13 +108,13 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
                 run.rows.back().items = shown_rewards(e);
                 run.finished = true;
                 // The record is saved a moment after the screen opens; let that happen, untouched.
-                for (int i = 0; i < p.fps(); ++i) p.frame();
+                for (int i = 0; i < p.fps(); ++i) frame();
                 return run;
             }
             // A won level that unlocked nothing opens no reward screen.
             if (scene == "Loading" || scene == "Loading_MainMenu") {
                 run.finished = true;
-                for (int i = 0; i < p.fps(); ++i) p.frame();
+                for (int i = 0; i < p.fps(); ++i) frame();
                 return run;
             }
             continue;
@@ -188,7 +194,7 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
         } else if (attempts_of_level > o.retries) {
             run.stopped = row.scene + " lost " + std::to_string(attempts_of_level) + " times";
             // The table saves a moment after it appears; let that happen, untouched.
-            for (int i = 0; i < p.fps(); ++i) p.frame();
+            for (int i = 0; i < p.fps(); ++i) frame();
             return run;
         }
     }

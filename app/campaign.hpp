@@ -6,6 +6,7 @@
 // figures as the screens show them, and never loads a scene itself. The one
 // piece of game state it writes is the second family's unlock (see
 // CampaignOptions::family).
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace pursuit {
 
 class HeadlessPlatform;
 class Autopilot;
+class Controls;
 
 struct CampaignOptions {
     int levels = 1;      // levels to get through, from level 1 on
@@ -57,10 +59,18 @@ struct CampaignRun {
     std::string stopped;    // why the run ended early, empty when finished
 };
 
+// What a caller adds to each frame of the run: the controls the frames are
+// reported to (a recording keeps them), and what it looks at after each frame.
+struct CampaignWatch {
+    Controls* controls = nullptr;
+    std::function<void()> after_frame;
+};
+
 // Runs the platform frame by frame (the autopilot playing) until the levels
 // asked for are won, a level is lost more often than the retries allow, or a
 // mission does not end. The platform must have just started its first scene.
-CampaignRun run_campaign(HeadlessPlatform& platform, Autopilot& pilot, const CampaignOptions& options);
+CampaignRun run_campaign(HeadlessPlatform& platform, Autopilot& pilot, const CampaignOptions& options,
+                         const CampaignWatch& watch = {});
 
 void print_campaign(const CampaignRun& run, std::ostream& out);
 

@@ -2,9 +2,11 @@
 
 #include "app/autopilot.hpp"
 #include "app/campaign.hpp"
+#include "app/demo.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -424,6 +426,8 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     cli.add_flag("--autopilot", autopilot, "let the autopilot drive: it plays through the keys and on-screen buttons");
     auto* campaign_opt = cli.add_option("--campaign", campaign_levels, "from the start scene and an empty store, let the autopilot play levels 1 to N of a mode family through the real screens, calling at the garages between missions, and print one row per mission (--start, --script and --run do not apply)")->check(CLI::Range(1, 30));
     cli.add_option("--family", campaign_family, "with --campaign: the mode family played, 1 (levels 1-30) or 2 (levels 1-12)")->capture_default_str()->check(CLI::Range(1, 2))->needs(campaign_opt);
+    std::string demo_dir;
+    auto* demo_opt = cli.add_option("--demo", demo_dir, "the headless demo: from the start scene and an empty store, the autopilot plays Level_01 through the real screens, with a line of the chase every few seconds and the score table's figures; pictures of the chase and the table go into DIR, and the run's replay too (DIR/last-mission.replay, unless --record) (--screen sets their size; --start, --script, --run and --autopilot do not apply)")->excludes(campaign_opt);
     cli.add_option("--retries", campaign_retries, "with --campaign: retries of a lost level before the run stops")->capture_default_str()->check(CLI::Range(0, 100))->needs(campaign_opt);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -454,7 +458,7 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
     if (!replay_file.empty()) {
         for (const char* other : {"--start", "--seed", "--fps", "--store", "--store-memory", "--language", "--platform",
                                   "--set", "--script", "--run", "--screenshot", "--screen", "--at", "--promo-base", "--ads-game-id",
-                                  "--ads-test-mode", "--autopilot", "--campaign"})
+                                  "--ads-test-mode", "--autopilot", "--campaign", "--demo"})
             if (cli.count(other) > 0) {
                 err << "pursuit-sim: --replay plays the run as it was recorded; leave out " << other << "\n";
                 return 2;
@@ -516,6 +520,21 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         if (ads_test_mode) s.ads_test_mode = *ads_test_mode, s.ads_test_mode_set = true;
         set_service_settings(s);
     }
+    if (demo_opt->count() > 0) {
+        if (!start.empty() || !script.empty() || autopilot || !shot_files.empty()) {
+            err << "pursuit-sim: --demo starts from the start scene, plays by itself and takes its own pictures; leave out "
+                << (!start.empty() ? "--start" : !script.empty() ? "--script" : autopilot ? "--autopilot" : "--screenshot")
+                << "\n";
+            return 2;
+        }
+        if (demo_dir.empty()) {
+            err << "pursuit-sim: --demo needs a folder for its pictures and replay\n";
+            return 2;
+        }
+        if (record_file.empty()) record_file = (std::filesystem::path(demo_dir) / "last-mission.replay").string();
+        // Its own lines tell the run; the log's few lines would only break them up.
+        quiet = true;
+    }
     if (campaign_levels > 0 && (!start.empty() || !script.empty())) {
         err << "pursuit-sim: --campaign starts from the start scene and plays by itself; leave out --start and --script\n";
         return 2;
@@ -565,6 +584,29 @@ int run_simulator(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
 
+    if (demo_opt->count() > 0) {
+        int demo_w = 1280, demo_h = 720;
+        parse_screen(screen, demo_w, demo_h);
+        render::Screenshooter demo_shooter(demo_w, demo_h);
+        const DemoPicture picture = [&](const std::string& file, std::string& why) {
+            return demo_shooter.save(engine, file, why);
+        };
+        const DemoRun demo = run_demo(p, controls, demo_dir, picture, out, err);
+        if (!dump_file.empty() && !write_dump(p, dump_file, out, err)) return 2;
+        if (!save_record()) return 2;
+        if (demo.campaign.rows.empty() || demo.campaign.rows.back().why == "no end") {
+            err << "demo: the mission did not reach its score table"
+                << (demo.campaign.stopped.empty() ? "" : " (" + demo.campaign.stopped + ")") << "\n";
+            return 2;
+        }
+        if (engine.log().error_count() > 0)
+            err << "demo: " << engine.log().error_count() << " errors in the game's log\n";
+        out << "demo: the run's replay: " << record_file << " (pursuit-sim --replay " << record_file
+            << " --dump state.json plays it again, to the same state)\n";
+        out << "demo: to play it yourself: scripts/web builds the game for a browser and serves it on "
+               "http://127.0.0.1:8080/; on a machine with a display, scripts/play opens it in a window\n";
+        return 0;
+    }
     if (campaign_levels > 0) {
         Autopilot campaign_pilot(engine);
         const CampaignRun run = run_campaign(p, campaign_pilot, {.levels = campaign_levels, .family = campaign_family, .retries = campaign_retries});
