@@ -16,6 +16,7 @@
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
 #include "platform/backends/headless/headless.hpp"
+#include "platform/engine/instantiate.hpp"
 #include "platform/engine/state_dump.hpp"
 #include "platform/replay/replay.hpp"
 #if PURSUIT_SCREENSHOTS

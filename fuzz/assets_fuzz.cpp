@@ -9,6 +9,7 @@
 
 #include "game/register.hpp"
 #include "platform/assets/assets.hpp"
+#include "platform/engine/instantiate.hpp"
 
 using namespace pursuit;
 

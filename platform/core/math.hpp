@@ -9,6 +9,15 @@
 
 namespace pursuit {
 
+// A number's bits and back (the web's standard library has no std::bit_cast).
+template <class To, class From>
+To same_bits(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
     constexpr Vec3() = default;

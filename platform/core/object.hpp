@@ -92,6 +92,9 @@ public:
     }
     Behaviour* behaviour(std::string_view class_name) const;
     Behaviour& add_behaviour(std::unique_ptr<Behaviour> b);
+    // Whether a trigger stay told to this object could reach one of its
+    // behaviours (false once each has shown it leaves stays alone).
+    bool hears_trigger_stay() const;
 
     // Engine components.
     std::optional<Collider> collider;

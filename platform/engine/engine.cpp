@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/assets/assets.hpp"
+#include "platform/engine/instantiate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/services/services.hpp"
@@ -23,7 +24,7 @@ Engine::Engine(const Registry& registry, const AssetSet& assets, Services& servi
       services_(services),
       input_(input),
       config_(config),
-      physics_(std::make_unique<PhysicsWorld>(*this)),
+      physics_(std::make_unique<PhysicsWorld>()),
       template_plans_(std::make_unique<TemplatePlans>()),
       random_(config.seed) {}
 
@@ -419,7 +420,13 @@ void Engine::physics_step() {
     // now, so the enter of a volume they appear in reaches them rather than being
     // dropped as a hook before their on_start.
     run_pending_starts();
-    for (const ContactEvent& e : physics_->step(config_.physics_step)) deliver(e);
+    // The objects with a collider, in creation order, in one tight walk over
+    // every object (most carry none).
+    colliders_.clear();
+    for_each_object([&](Object& o) {
+        if (o.collider) colliders_.push_back(&o);
+    });
+    for (const ContactEvent& e : physics_->step(config_.physics_step, colliders_)) deliver(e);
     flush_destroys();
     in_physics_ = false;
 }
@@ -630,12 +637,6 @@ bool Engine::start(std::string_view scene) {
 }
 
 void Engine::ignore_layer_collision(int a, int b, bool ignore) { physics_->ignore_layer_collision(a, b, ignore); }
-
-bool Engine::may_hear_trigger_stay(const Object& object) const {
-    for (const auto& b : object.behaviours_)
-        if (!(b->idle_ & Behaviour::idle_trigger_stay)) return true;
-    return false;
-}
 
 void Engine::play_one_shot(Object& source, const std::string& clip) {
     if (!services_.audio || clip.empty()) return;

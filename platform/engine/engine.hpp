@@ -133,9 +133,6 @@ public:
     const Registry& registry() const { return registry_; }
     const AssetSet& assets() const { return assets_; }
     void ignore_layer_collision(int a, int b, bool ignore = true);
-    // Whether a trigger stay told to this object could reach one of its
-    // behaviours (false once each has shown it leaves stays alone).
-    bool may_hear_trigger_stay(const Object& object) const;
     // The player's sound-effects volume, 0 to 1, applied to every source but music.
     void set_effects_volume(float v) { effects_volume_ = v < 0 ? 0 : v > 1 ? 1 : v; }
     float effects_volume() const { return effects_volume_; }
@@ -185,6 +182,7 @@ private:
     Input& input_;
     EngineConfig config_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::vector<Object*> colliders_;  // physics_step's working list
     std::unique_ptr<TemplatePlans> template_plans_;
     Random random_;
     Log log_;

@@ -189,6 +189,12 @@ const std::string& Behaviour::class_name() const {
     return info_ ? info_->name : unnamed;
 }
 
+bool Object::hears_trigger_stay() const {
+    for (const auto& b : behaviours_)
+        if (!(b->idle_ & Behaviour::idle_trigger_stay)) return true;
+    return false;
+}
+
 void Behaviour::start_routine(Routine routine) { engine_->start_routine(*this, std::move(routine)); }
 
 }  // namespace pursuit

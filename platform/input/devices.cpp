@@ -2,9 +2,6 @@
 
 #include <vector>
 
-#include "platform/engine/engine.hpp"
-#include "platform/reflect/reflect.hpp"
-
 namespace pursuit {
 
 namespace {
@@ -48,24 +45,6 @@ void PadMapper::apply(const PadReading& pad, Input& input) {
     follow(input, down, pad.left_trigger > trigger_pulled);
     follow(input, fire, pad.fire);
     follow(input, back, pad.back);
-}
-
-bool FocusPause::focus_lost(Engine& engine, Input& input) {
-    for (size_t i = 0; i < static_cast<size_t>(Key::Count); ++i) {
-        const Key k = static_cast<Key>(i);
-        if (input.key_held(k)) input.release(k);
-    }
-    input.set_pointer_held(false);
-    if (sent_this_frame_) return false;
-    const StaticInfo* paused = engine.registry().find_static("Controller.paused");
-    if (paused && paused->write() == Json(true)) return false;
-    ObjectRef pause = engine.find("Pause_Button");
-    if (!pause || !pause->button || !pause->button->interactable) return false;
-    // A copy: a click may change the button it came from.
-    const std::vector<ButtonBinding> calls = pause->button->click;
-    for (const ButtonBinding& b : calls) engine.call(b.target ? b.target.get() : pause.get(), b.call);
-    sent_this_frame_ = true;
-    return true;
 }
 
 }  // namespace pursuit

@@ -1,13 +1,10 @@
 #pragma once
 // How a device's controls become the game's input, shared by every backend that
 // has them and kept free of window or browser calls so it can be exercised
-// without either: a gamepad's state, and what losing the player's attention
-// (the window's focus, the page being hidden) does.
+// without either: a gamepad's state.
 #include "platform/input/input.hpp"
 
 namespace pursuit {
-
-class Engine;
 
 // One poll of the first gamepad, in the window system's ranges: sticks -1..1,
 // triggers -1 (released) .. 1 (pulled fully).
@@ -40,22 +37,6 @@ private:
     bool held_[count] = {};   // the pad's control is held
     bool owned_[count] = {};  // and the pad pressed its key
     bool active_ = false;
-};
-
-// Losing the player's attention (the window's focus, the page hidden): every held key and pointer is let go (their key-up
-// edges reach the game, so no control sticks on), and, unless the game is paused
-// already, the on-screen pause button's click is sent as if the player had pressed
-// it. Resuming stays the player's choice. The pause is sent at most once until a
-// frame has run, since the pause takes hold only in the pause panel's first frame.
-class FocusPause {
-public:
-    // True when the pause was sent.
-    bool focus_lost(Engine& engine, Input& input);
-    // Called after each game frame.
-    void frame_done() { sent_this_frame_ = false; }
-
-private:
-    bool sent_this_frame_ = false;
 };
 
 }  // namespace pursuit

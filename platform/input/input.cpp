@@ -1,8 +1,5 @@
 #include "platform/input/input.hpp"
 
-
-#include "platform/replay/replay.hpp"
-
 namespace pursuit {
 namespace {
 constexpr const char* names[] = {"Left", "Right", "Up", "Down", "X", "O", "Escape"};
@@ -25,31 +22,30 @@ void Input::end_frame() {
 // Only changes are recorded: a press of a held key, or the tilt read again
 // unchanged, does nothing, so a replay loses nothing by leaving it out.
 void Input::press(Key k) {
-    if (recorder_ && !held_[index(k)]) recorder_->event({.kind = ReplayEvent::Kind::key_down, .key = k});
+    if (listener_ && !held_[index(k)]) listener_->key_changed(k, true);
     if (!held_[index(k)]) down_[index(k)] = true;
     held_[index(k)] = true;
 }
 
 void Input::release(Key k) {
-    if (recorder_ && held_[index(k)]) recorder_->event({.kind = ReplayEvent::Kind::key_up, .key = k});
+    if (listener_ && held_[index(k)]) listener_->key_changed(k, false);
     if (held_[index(k)]) up_[index(k)] = true;
     held_[index(k)] = false;
 }
 
 void Input::set_tilt(Vec3 t) {
     const auto same = [](float a, float b) { return same_bits<uint32_t>(a) == same_bits<uint32_t>(b); };
-    if (recorder_ && !(same(t.x, tilt_.x) && same(t.y, tilt_.y) && same(t.z, tilt_.z)))
-        recorder_->event({.kind = ReplayEvent::Kind::tilt, .x = t.x, .y = t.y, .z = t.z});
+    if (listener_ && !(same(t.x, tilt_.x) && same(t.y, tilt_.y) && same(t.z, tilt_.z))) listener_->tilt_changed(t);
     tilt_ = t;
 }
 
 void Input::set_pointer_held(bool held) {
-    if (recorder_ && held != pointer_held_) recorder_->event({.kind = ReplayEvent::Kind::pointer_held, .id = held});
+    if (listener_ && held != pointer_held_) listener_->pointer_held_changed(held);
     pointer_held_ = held;
 }
 
 void Input::move_pointer(float dx) {
-    if (recorder_ && dx != 0) recorder_->event({.kind = ReplayEvent::Kind::pointer_move, .x = dx});
+    if (listener_ && dx != 0) listener_->pointer_moved(dx);
     mouse_x_ += dx;
 }
 

@@ -12,9 +12,17 @@
 
 namespace pursuit {
 
-class ReplayRecorder;
-
 enum class Key : uint8_t { Left, Right, Up, Down, X, O, Escape, Count };
+
+// Hears every change fed in: a recorder of the run.
+class InputListener {
+public:
+    virtual ~InputListener() = default;
+    virtual void key_changed(Key k, bool down) = 0;
+    virtual void tilt_changed(Vec3 t) = 0;
+    virtual void pointer_held_changed(bool held) = 0;
+    virtual void pointer_moved(float dx) = 0;
+};
 
 std::optional<Key> key_from_name(std::string_view name);
 const char* key_name(Key key);
@@ -48,8 +56,8 @@ public:
     void set_pointer_held(bool held);
     void move_pointer(float dx);
     void set_touches(std::vector<Touch> t) { touches_ = std::move(t); }
-    // Every change fed in from now on is also written to this recorder (none: not recorded).
-    void record_to(ReplayRecorder* recorder) { recorder_ = recorder; }
+    // Every change fed in from now on is also told to this listener (none: not heard).
+    void record_to(InputListener* listener) { listener_ = listener; }
 
 private:
     static size_t index(Key k) { return static_cast<size_t>(k); }
@@ -59,7 +67,7 @@ private:
     bool pointer_held_ = false;
     float mouse_x_ = 0;
     std::vector<Touch> touches_;
-    ReplayRecorder* recorder_ = nullptr;
+    InputListener* listener_ = nullptr;
 };
 
 }  // namespace pursuit

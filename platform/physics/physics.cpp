@@ -13,7 +13,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "platform/engine/engine.hpp"
 #include "platform/core/float_math.hpp"
 
 namespace pursuit {
@@ -122,7 +121,6 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         bool kept = false;  // still touching after this step
     };
 
-    Engine& engine;
     b2World world{b2Vec2(0, 0)};
     std::map<uint64_t, BodyRec> bodies;
     std::map<uint64_t, FixtureRec> fixtures;
@@ -144,11 +142,10 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<PairKey> left;  // pairs that left in this step
     std::vector<ObjectRef> owners;  // of the last step's colliders, for body_count  // objects taking part as bodies, static or dynamic, at the last step
     std::vector<ContactEvent> events;
-    std::vector<Object*> colliders;  // sync's working list
     uint32_t ignore[32]{};  // bit b of ignore[a]: layers a and b do not meet
     bool filters_dirty = false;
 
-    explicit Impl(Engine& e) : engine(e) {
+    Impl() {
         world.SetContactListener(this);
         world.SetContactFilter(this);
     }
@@ -233,7 +230,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     // ---- keeping Box2D in line with the objects ----
 
     // Returns how many sub-steps the step needs for the motion it found.
-    int sync(float dt) {
+    int sync(float dt, const std::vector<Object*>& colliders) {
         for (auto& [k, b] : bodies) {
             b.seen = false;
             b.min_extent = std::numeric_limits<float>::max();
@@ -243,12 +240,6 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         owners.clear();
         // Suppress events while fixtures are rebuilt: only the step's contacts count.
         listening = false;
-        // The objects with a collider first, in creation order, in one tight walk
-        // over every object (most carry none); then each of them in turn.
-        colliders.clear();
-        engine.for_each_object([&](Object& o) {
-            if (o.collider) colliders.push_back(&o);
-        });
         for (Object* collider : colliders) {
             Object& o = *collider;
             if (o.destroyed() || !o.active()) continue;
@@ -258,7 +249,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             v.owner = owner ? owner : &o;
             v.on_body = owner != nullptr;
             v.trigger = o.collider->trigger;
-            v.listens = engine.may_hear_trigger_stay(o) || (owner && owner != &o && engine.may_hear_trigger_stay(*owner));
+            v.listens = o.hears_trigger_stay() || (owner && owner != &o && owner->hears_trigger_stay());
             v.layer = o.layer;
             volumes.push_back(v);
             owners.push_back(v.owner->ref());
@@ -732,17 +723,17 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
     for (auto& [k, f] : impl_->fixtures) delete &Impl::tag_of(f.fixture);
     impl_->fixtures.clear();
 }
 
-const std::vector<ContactEvent>& PhysicsWorld::step(float dt) {
+const std::vector<ContactEvent>& PhysicsWorld::step(float dt, const std::vector<Object*>& colliders) {
     Impl& p = *impl_;
     p.events.clear();
-    const int substeps = p.sync(dt);
+    const int substeps = p.sync(dt, colliders);
     for (int i = 0; i < substeps; ++i) p.world.Step(dt / static_cast<float>(substeps), 8, 3);
     p.write_back();
     p.find_triggers();

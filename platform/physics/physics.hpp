@@ -17,8 +17,6 @@
 
 namespace pursuit {
 
-class Engine;
-
 struct ContactEvent {
     enum class Kind { trigger_enter, trigger_stay, trigger_leave, collision_begin };
     Kind kind;
@@ -31,16 +29,16 @@ struct ContactEvent {
 
 class PhysicsWorld {
 public:
-    explicit PhysicsWorld(Engine& engine);
+    PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // Brings bodies and fixtures in line with the objects, steps, writes poses
-    // back and returns this step's events (stays for every touching trigger pair
+    // Brings bodies and fixtures in line with `colliders` (the live objects that
+    // have a collider, in creation order), steps, writes poses back and returns this step's events (stays for every touching trigger pair
     // that a behaviour may hear). The list is kept, and filled anew, from step to
     // step: it is valid until the next step.
-    const std::vector<ContactEvent>& step(float dt);
+    const std::vector<ContactEvent>& step(float dt, const std::vector<Object*>& colliders);
     // Drops the bodies of an object that is being removed (no events follow).
     void forget(const Object& object);
     void ignore_layer_collision(int a, int b, bool ignore);

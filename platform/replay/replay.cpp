@@ -501,6 +501,13 @@ void ReplayRecorder::event(ReplayEvent e) {
     if (!full_) pending_.push_back(std::move(e));
 }
 
+void ReplayRecorder::key_changed(Key k, bool down) {
+    event({.kind = down ? ReplayEvent::Kind::key_down : ReplayEvent::Kind::key_up, .key = k});
+}
+void ReplayRecorder::tilt_changed(Vec3 t) { event({.kind = ReplayEvent::Kind::tilt, .x = t.x, .y = t.y, .z = t.z}); }
+void ReplayRecorder::pointer_held_changed(bool held) { event({.kind = ReplayEvent::Kind::pointer_held, .id = held}); }
+void ReplayRecorder::pointer_moved(float dx) { event({.kind = ReplayEvent::Kind::pointer_move, .x = dx}); }
+
 void ReplayRecorder::frame(double dt, Log& log) {
     if (full_) return;
     if (r_.frames.size() >= max_frames) {
@@ -599,6 +606,24 @@ std::unique_ptr<Leaderboard> replayed_leaderboard(const Replay& replay) {
 }
 
 // ---------------------------------------------------------------- controls
+
+bool FocusPause::focus_lost(Engine& engine, Input& input) {
+    for (size_t i = 0; i < static_cast<size_t>(Key::Count); ++i) {
+        const Key k = static_cast<Key>(i);
+        if (input.key_held(k)) input.release(k);
+    }
+    input.set_pointer_held(false);
+    if (sent_this_frame_) return false;
+    const StaticInfo* paused = engine.registry().find_static("Controller.paused");
+    if (paused && paused->write() == Json(true)) return false;
+    ObjectRef pause = engine.find("Pause_Button");
+    if (!pause || !pause->button || !pause->button->interactable) return false;
+    // A copy: a click may change the button it came from.
+    const std::vector<ButtonBinding> calls = pause->button->click;
+    for (const ButtonBinding& b : calls) engine.call(b.target ? b.target.get() : pause.get(), b.call);
+    sent_this_frame_ = true;
+    return true;
+}
 
 Controls::Controls(Engine& engine, Input& input, ReplayRecorder* recorder)
     : engine_(engine), input_(input), recorder_(recorder) {

@@ -24,7 +24,6 @@
 // format version or build is refused, and anything unexpected is an error that
 // names the line and what was expected.
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +31,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input/devices.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/ui_input.hpp"
 #include "platform/services/services.hpp"
@@ -44,15 +42,6 @@ class Engine;
 class Log;
 
 inline constexpr int replay_format_version = 1;
-
-// A number's bits and back (the web's standard library has no std::bit_cast).
-template <class To, class From>
-To same_bits(From from) {
-    static_assert(sizeof(To) == sizeof(From));
-    To to;
-    std::memcpy(&to, &from, sizeof to);
-    return to;
-}
 
 // The build's identity: a hash of the game's code and data, the same for every
 // platform built from the same tree.
@@ -114,7 +103,7 @@ std::optional<Replay> parse_replay(std::string_view text, std::string& error, bo
 
 // Records a run as it is played: the backend gives it the input, the store and
 // the scores table, and asks it for the file.
-class ReplayRecorder {
+class ReplayRecorder : public InputListener {
 public:
     // A long run stops being recorded past this many frames (about four hours at
     // 60 per second), said once in the log, so memory stays bounded.
@@ -124,6 +113,11 @@ public:
     // Called right before the first scene opens: keeps the log written so far.
     void started(const Log& log);
     void event(ReplayEvent e);
+    // What Input hears fed in, as events.
+    void key_changed(Key k, bool down) override;
+    void tilt_changed(Vec3 t) override;
+    void pointer_held_changed(bool held) override;
+    void pointer_moved(float dx) override;
     void frame(double dt, Log& log);
     void store_read(std::string_view key, int32_t value, bool known);
     void scores(std::vector<LeaderboardEntry> answer);
@@ -143,6 +137,22 @@ std::unique_ptr<SettingsStore> recorded_store(SettingsStore& inner, ReplayRecord
 std::unique_ptr<Leaderboard> recorded_leaderboard(Leaderboard& inner, ReplayRecorder& recorder);
 // A replay's scores table: its recorded answers, in order (then none).
 std::unique_ptr<Leaderboard> replayed_leaderboard(const Replay& replay);
+
+// Losing the player's attention (the window's focus, the page hidden): every held key and pointer is let go (their key-up
+// edges reach the game, so no control sticks on), and, unless the game is paused
+// already, the on-screen pause button's click is sent as if the player had pressed
+// it. Resuming stays the player's choice. The pause is sent at most once until a
+// frame has run, since the pause takes hold only in the pause panel's first frame.
+class FocusPause {
+public:
+    // True when the pause was sent.
+    bool focus_lost(Engine& engine, Input& input);
+    // Called after each game frame.
+    void frame_done() { sent_this_frame_ = false; }
+
+private:
+    bool sent_this_frame_ = false;
+};
 
 // The one door through which a backend's controls reach the game: keys, tilt and
 // the pointer go to Input (which records them itself), fingers and the mouse to

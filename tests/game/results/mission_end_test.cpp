@@ -11,7 +11,7 @@
 #include "game/suspects/suspects.hpp"
 #include "game_fixture.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/input/devices.hpp"
+#include "platform/replay/replay.hpp"
 
 using namespace pursuit;
 using namespace pursuit::game;

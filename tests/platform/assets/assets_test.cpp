@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/engine/instantiate.hpp"
 #include "platform/engine/state_dump.hpp"
 #include "tests/fixtures/engine_fixture.hpp"
 

@@ -9,6 +9,7 @@
 #include "game/state/controller.hpp"
 #include "game_fixture.hpp"
 #include "platform/input/devices.hpp"
+#include "platform/replay/replay.hpp"
 
 namespace pursuit {
 namespace {
