@@ -5,6 +5,8 @@
 // less than wall time) and all the main thread's tasks per frame; the game's own
 // wall-clock frame times are given beside them.
 //   node bench/web/frame_cpu.mjs [SECONDS] [--throttle N]   (after scripts/web --build)
+// With --start it gives the start screen's frames from the page's first request
+// (no frame after the first should freeze it while the sounds are made).
 // With --screens it measures the screens where nothing moves instead: the main
 // menu, the pause panel and a score table, each as the main thread's CPU
 // milliseconds per second while it shows.
@@ -42,6 +44,22 @@ if (calls)
   });
 if (throttle > 1) await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
 const fmt = (x) => x.toFixed(2);
+if (args.includes("--start")) {
+  // The start screen from the page's first request: its frames' task CPU, the
+  // first frame apart (it makes the renderer), while the sounds are made.
+  const trace = await startTrace(cdp);
+  await page.goto(server.url);
+  await page.waitForTimeout(seconds * 1000);
+  const cpu = mainThreadCpu(await trace.stop());
+  const later = cpu.frames.slice(1);
+  const q = quantiles(later);
+  console.log(`start screen, ${cpu.frames.length} frames in ${seconds} s, CPU throttled ${throttle}x: first frame ` +
+    `${fmt(cpu.frames[0] ?? NaN)} ms; the others median ${fmt(q.median)} ms, max ${fmt(q.max)} ms, ` +
+    `${later.filter((ms) => ms > 50).length} over 50 ms`);
+  await browser.close();
+  await server.close();
+  process.exit(0);
+}
 if (screens) {
   // Each screen as a player reaches it, then a few seconds for it to settle.
   const measure = async (name) => {

@@ -25,9 +25,17 @@ public:
     virtual bool silent() const = 0;
     // How many sources are sounding now (one-shots and looping sources).
     virtual int voices_playing() const = 0;
+    // Makes clips not made yet for about `budget_ms`; true once every clip is made.
+    // Until its clip is made, a play on a named source waits for it and a one-shot
+    // is left out.
+    virtual bool prepare(double budget_ms) = 0;
 };
 
-// Opens the default device and builds every clip of `sounds_dir`. Without a
+// When the clips are made: all before the sound system is returned, or in pieces
+// by prepare(), between frames, so no frame waits for the whole set.
+enum class SoundStart { now, in_steps };
+
+// Opens the default device and builds every clip of `sounds_dir` (now, or in steps). Without a
 // device the game goes on silent and the log says so once. A clip that is asked
 // for but has no sound file is an error in the log, once per clip name.
 //
@@ -35,7 +43,8 @@ public:
 // and pitch (that is how the engine hum follows the speed every frame); any
 // other play() on a source starts the clip from its beginning. A pitch is kept
 // within 0.01…8 (OpenAL refuses 0), a volume at or above 0.
-std::unique_ptr<SoundSystem> make_openal_sound_system(Log& log, const std::filesystem::path& sounds_dir);
+std::unique_ptr<SoundSystem> make_openal_sound_system(Log& log, const std::filesystem::path& sounds_dir,
+                                                      SoundStart when = SoundStart::now);
 std::unique_ptr<AudioOutput> make_openal_audio(Log& log, const std::filesystem::path& sounds_dir);
 
 // Keeps the objects' sound components and an AudioOutput in step, once a frame

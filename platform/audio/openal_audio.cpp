@@ -2,6 +2,9 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -41,7 +44,7 @@ struct Voice {
 
 class OpenALSound final : public SoundSystem {
 public:
-    OpenALSound(Log& log, const std::filesystem::path& dir) : log_(log) {
+    OpenALSound(Log& log, const std::filesystem::path& dir, SoundStart when) : log_(log) {
         device_ = alcOpenDevice(nullptr);
         if (device_) {
             context_ = alcCreateContext(device_, nullptr);
@@ -57,23 +60,49 @@ public:
             return;
         }
         std::vector<std::string> errors;
-        auto clips = audio::load_clips(dir, sample_rate, errors);
+        for (auto& [name, maker] : audio::clip_makers(dir, sample_rate, errors)) {
+            known_.insert(name);
+            making_.push_back(Making{name, std::move(maker), {}, {}, 0});
+        }
         for (const auto& e : errors) log_.error("audio: " + e);
-        for (auto& [name, clip] : clips) {
-            std::vector<int16_t> pcm(clip.samples.size());
-            for (size_t i = 0; i < pcm.size(); ++i)
-                pcm[i] = static_cast<int16_t>(std::lround(std::clamp(clip.samples[i], -1.0f, 1.0f) * 32767.0f));
-            Buffer b{0, clip.fade_in, clip.fade_out};
-            alGenBuffers(1, &b.id);
-            alBufferData(b.id, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
-                         clip.sample_rate);
-            if (alGetError() != AL_NO_ERROR) {
-                log_.error("audio: the device refused the clip \"" + name + "\"");
-                alDeleteBuffers(1, &b.id);
+        if (when == SoundStart::now) prepare(std::numeric_limits<double>::infinity());
+    }
+
+    // Makes clips for about `budget_ms`, a piece at a time: a clip asked for
+    // first, then the rest in their files' order.
+    bool prepare(double budget_ms) override {
+        using clock = std::chrono::steady_clock;
+        const auto until = clock::now() + std::chrono::duration<double, std::milli>(std::min(budget_ms, 1e9));
+        // A piece is small enough that the clock is looked at often.
+        constexpr int64_t piece = 16384;
+        while (!making_.empty()) {
+            if (budget_ms != std::numeric_limits<double>::infinity() && clock::now() >= until) return false;
+            Making& m = making_.front();
+            if (!m.maker.done()) {
+                m.maker.step(piece);
                 continue;
             }
-            buffers_.emplace(name, b);
+            if (!m.maker.error().empty()) {
+                log_.error("audio: " + m.maker.error());
+                making_.pop_front();
+                continue;
+            }
+            if (m.pcm.empty()) {
+                m.clip = m.maker.take();
+                m.pcm.resize(m.clip.samples.size());
+            }
+            // The device's 16-bit samples, a piece at a time too.
+            const size_t to = std::min(m.pcm.size(), m.converted + static_cast<size_t>(piece));
+            for (size_t i = m.converted; i < to; ++i)
+                m.pcm[i] = static_cast<int16_t>(std::lround(std::clamp(m.clip.samples[i], -1.0f, 1.0f) * 32767.0f));
+            m.converted = to;
+            if (m.converted < m.pcm.size()) continue;
+            upload(m.name, m.clip, m.pcm);
+            const std::string name = m.name;
+            making_.pop_front();
+            start_waiting(name);
         }
+        return true;
     }
 
     ~OpenALSound() override {
@@ -92,7 +121,13 @@ public:
               bool one_shot) override {
         if (!device_) return;
         const Buffer* buffer = find_clip(clip);
-        if (!buffer) return;
+        if (!buffer) {
+            // Still being made: a named source waits for it (the music of the first
+            // screen); a one-shot would come late, so it is left out.
+            if (still_making(clip) && !one_shot) waiting_[source] = {clip, volume, pitch, loop};
+            return;
+        }
+        waiting_.erase(source);
         volume = clamp_volume(volume);
         pitch = clamp_pitch(pitch);
         if (one_shot) {
@@ -115,6 +150,7 @@ public:
 
     void stop(const std::string& source) override {
         if (!device_) return;
+        waiting_.erase(source);
         auto it = named_.find(source);
         if (it == named_.end()) return;
         Voice& v = it->second;
@@ -156,10 +192,57 @@ public:
     }
 
 private:
+    struct Making {
+        std::string name;
+        audio::ClipMaker maker;
+        audio::Clip clip;
+        std::vector<int16_t> pcm;
+        size_t converted = 0;
+    };
+    // A play on a named source whose clip is still being made: it starts when the clip is ready.
+    struct Waiting {
+        std::string clip;
+        float volume = 1, pitch = 1;
+        bool loop = false;
+    };
+
+    void upload(const std::string& name, const audio::Clip& clip, const std::vector<int16_t>& pcm) {
+        Buffer b{0, clip.fade_in, clip.fade_out};
+        alGenBuffers(1, &b.id);
+        alBufferData(b.id, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
+                     clip.sample_rate);
+        if (alGetError() != AL_NO_ERROR) {
+            log_.error("audio: the device refused the clip \"" + name + "\"");
+            alDeleteBuffers(1, &b.id);
+            return;
+        }
+        buffers_.emplace(name, b);
+    }
+
+    void start_waiting(const std::string& clip) {
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            if (it->second.clip != clip) {
+                ++it;
+                continue;
+            }
+            const auto [source, w] = *it;
+            it = waiting_.erase(it);
+            play(source, w.clip, w.volume, w.pitch, w.loop, false);
+        }
+    }
+
+    // A clip not made yet goes to the front of the queue.
+    bool still_making(const std::string& clip) {
+        auto it = std::find_if(making_.begin(), making_.end(), [&](const Making& m) { return m.name == clip; });
+        if (it == making_.end()) return false;
+        if (it != making_.begin() && !making_.front().maker.done()) std::rotate(making_.begin(), it, std::next(it));
+        return true;
+    }
+
     const Buffer* find_clip(const std::string& clip) {
         auto it = buffers_.find(clip);
         if (it != buffers_.end()) return &it->second;
-        if (!clip.empty() && reported_.insert(clip).second)
+        if (!clip.empty() && !known_.count(clip) && reported_.insert(clip).second)
             log_.error("audio: no sound file for the clip \"" + clip + "\" (expected assets/sounds/" + clip + ".json)");
         return nullptr;
     }
@@ -211,6 +294,9 @@ private:
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
     std::map<std::string, Buffer> buffers_;
+    std::deque<Making> making_;
+    std::set<std::string> known_;  // every clip with a sound file, made or not
+    std::map<std::string, Waiting> waiting_;
     std::map<std::string, Voice> named_;
     std::vector<Voice> one_shots_;
     std::set<std::string> reported_;
@@ -219,12 +305,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SoundSystem> make_openal_sound_system(Log& log, const std::filesystem::path& sounds_dir) {
-    return std::make_unique<OpenALSound>(log, sounds_dir);
+std::unique_ptr<SoundSystem> make_openal_sound_system(Log& log, const std::filesystem::path& sounds_dir, SoundStart when) {
+    return std::make_unique<OpenALSound>(log, sounds_dir, when);
 }
 
 std::unique_ptr<AudioOutput> make_openal_audio(Log& log, const std::filesystem::path& sounds_dir) {
-    return make_openal_sound_system(log, sounds_dir);
+    return make_openal_sound_system(log, sounds_dir, SoundStart::now);
 }
 
 }  // namespace pursuit

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
 #include <set>
 
 #include "platform/core/files.hpp"
@@ -146,71 +148,97 @@ double oscillator(Wave wave, double phase) {
     }
 }
 
-void render_note(const Layer& l, const Note& n, double duration, bool loop, int rate, uint32_t& noise_state,
-                 std::vector<float>& out) {
-    const auto total = static_cast<int64_t>(out.size());
-    const auto first = static_cast<int64_t>(std::llround(n.at * rate));
-    const auto count = static_cast<int64_t>(std::llround(n.length * rate));
-    const double lp_a = l.lowpass > 0 ? 1.0 - std::exp(-two_pi * l.lowpass / rate) : 1.0;
-    const double hp_a = l.highpass > 0 ? 1.0 - std::exp(-two_pi * l.highpass / rate) : 0.0;
-    double phase = 0, lp = 0, hp_low = 0, held = 0, hold_phase = 1;
-    // The raw wave through the filters at note time t.
-    auto source = [&](double t) {
-        const double u = n.length > 0 ? t / n.length : 0;
-        // A note of one pitch skips the sweep's arithmetic, which would give f0 exactly.
-        const double f = n.f0 == n.f1 ? n.f0 : l.exp_sweep ? n.f0 * std::pow(n.f1 / n.f0, u) : n.f0 + (n.f1 - n.f0) * u;
-        double x;
-        if (l.kind == Wave::noise) {
-            // A noise "frequency" holds each random value that long: lower is grittier.
-            hold_phase += f > 0 ? f / rate : 1.0;
-            if (hold_phase >= 1) {
-                hold_phase -= std::floor(hold_phase);
-                held = double(next_random(noise_state)) / 2147483647.5 - 1.0;
-            }
-            x = held;
-        } else {
-            x = oscillator(l.kind, phase);
-            phase += f / rate;
-            phase -= std::floor(phase);
+// One note of one layer, rendered into the clip a run of samples at a time: its
+// oscillator and filters carry on where the last run stopped, so a note made in
+// pieces is the same, sample for sample, as one made at once.
+class NoteRun {
+public:
+    NoteRun(const Layer& l, const Note& n, bool loop, int rate, int64_t total)
+        : l_(l), n_(n), loop_(loop), rate_(rate), total_(total),
+          first_(static_cast<int64_t>(std::llround(n.at * rate))),
+          count_(static_cast<int64_t>(std::llround(n.length * rate))),
+          lp_a_(l.lowpass > 0 ? 1.0 - std::exp(-two_pi * l.lowpass / rate) : 1.0),
+          hp_a_(l.highpass > 0 ? 1.0 - std::exp(-two_pi * l.highpass / rate) : 0.0) {
+        // A note that fills a whole loop is heard as if it had always been playing:
+        // one silent pass settles the filters, so the end meets the start.
+        settle_ = loop && first_ == 0 && count_ >= total ? total : 0;
+    }
+
+    // Up to `budget` samples more (taken off it); true once the note is done.
+    bool run(int64_t& budget, uint32_t& noise_state, std::vector<float>& out) {
+        for (; settled_ < settle_ && budget > 0; ++settled_, --budget) source(double(settled_) / rate_, noise_state);
+        if (settled_ < settle_) return false;
+        if (settle_ > 0 && !phase_reset_) {
+            phase_ = 0;
+            phase_reset_ = true;
         }
-        lp += lp_a * (x - lp);
-        x = lp;
-        if (l.highpass > 0) {
-            hp_low += hp_a * (x - hp_low);
-            x -= hp_low;
+        for (; k_ < count_ && budget > 0; ++k_, --budget) {
+            int64_t i = first_ + k_;
+            if (i >= total_) {
+                if (!loop_) {
+                    k_ = count_;
+                    break;
+                }
+                i %= total_;
+            }
+            const double t = double(k_) / rate_;
+            const double x = source(t, noise_state);
+            double env = 1;
+            if (l_.attack > 0 && t < l_.attack) env *= t / l_.attack;
+            if (t >= l_.attack && l_.decay > 0)
+                env *= l_.sustain + (1 - l_.sustain) * std::max(0.0, 1 - (t - l_.attack) / l_.decay);
+            else if (t >= l_.attack)
+                env *= l_.sustain;
+            const double left = n_.length - t;
+            if (l_.release > 0 && left < l_.release) env *= std::max(0.0, left / l_.release);
+            if (l_.tremolo_depth > 0) {
+                const double clip_t = double(i) / rate_;
+                env *= 1 - l_.tremolo_depth * (0.5 + 0.5 * std::sin(two_pi * l_.tremolo_rate * clip_t));
+            }
+            out[static_cast<size_t>(i)] += static_cast<float>(x * env * l_.gain);
+        }
+        return k_ >= count_;
+    }
+
+private:
+    // The raw wave through the filters at note time t.
+    double source(double t, uint32_t& noise_state) {
+        const double u = n_.length > 0 ? t / n_.length : 0;
+        // A note of one pitch skips the sweep's arithmetic, which would give f0 exactly.
+        const double f = n_.f0 == n_.f1 ? n_.f0 : l_.exp_sweep ? n_.f0 * std::pow(n_.f1 / n_.f0, u) : n_.f0 + (n_.f1 - n_.f0) * u;
+        double x;
+        if (l_.kind == Wave::noise) {
+            // A noise "frequency" holds each random value that long: lower is grittier.
+            hold_phase_ += f > 0 ? f / rate_ : 1.0;
+            if (hold_phase_ >= 1) {
+                hold_phase_ -= std::floor(hold_phase_);
+                held_ = double(next_random(noise_state)) / 2147483647.5 - 1.0;
+            }
+            x = held_;
+        } else {
+            x = oscillator(l_.kind, phase_);
+            phase_ += f / rate_;
+            phase_ -= std::floor(phase_);
+        }
+        lp_ += lp_a_ * (x - lp_);
+        x = lp_;
+        if (l_.highpass > 0) {
+            hp_low_ += hp_a_ * (x - hp_low_);
+            x -= hp_low_;
         }
         return x;
-    };
-    // A note that fills a whole loop is heard as if it had always been playing:
-    // one silent pass settles the filters, so the end meets the start.
-    if (loop && first == 0 && count >= total) {
-        for (int64_t k = 0; k < total; ++k) source(double(k) / rate);
-        phase = 0;
     }
-    for (int64_t k = 0; k < count; ++k) {
-        int64_t i = first + k;
-        if (i >= total) {
-            if (!loop) break;
-            i %= total;
-        }
-        const double t = double(k) / rate;
-        const double x = source(t);
-        double env = 1;
-        if (l.attack > 0 && t < l.attack) env *= t / l.attack;
-        if (t >= l.attack && l.decay > 0)
-            env *= l.sustain + (1 - l.sustain) * std::max(0.0, 1 - (t - l.attack) / l.decay);
-        else if (t >= l.attack)
-            env *= l.sustain;
-        const double left = n.length - t;
-        if (l.release > 0 && left < l.release) env *= std::max(0.0, left / l.release);
-        if (l.tremolo_depth > 0) {
-            const double clip_t = double(i) / rate;
-            env *= 1 - l.tremolo_depth * (0.5 + 0.5 * std::sin(two_pi * l.tremolo_rate * clip_t));
-        }
-        out[static_cast<size_t>(i)] += static_cast<float>(x * env * l.gain);
-    }
-    (void)duration;
-}
+
+    const Layer& l_;
+    Note n_;
+    bool loop_;
+    int rate_;
+    int64_t total_, first_, count_;
+    double lp_a_, hp_a_;
+    double phase_ = 0, lp_ = 0, hp_low_ = 0, held_ = 0, hold_phase_ = 1;
+    int64_t settle_ = 0, settled_ = 0, k_ = 0;
+    bool phase_reset_ = false;
+};
 
 bool read_layer(const Json& j, const std::string& path, double duration, Layer& l, std::string& error) {
     if (!j.is_object()) {
@@ -295,35 +323,49 @@ double note_frequency(const std::string& name) {
     return 440.0 * std::pow(2.0, from_a4 / 12.0);
 }
 
-bool synthesize(const Json& d, const std::string& file, int sample_rate, Clip& out, std::string& error) {
-    error.clear();
-    out = Clip{};
-    out.sample_rate = sample_rate;
-    auto failed = [&] {
-        error = file + ": " + error;
-        return false;
+struct ClipMaker::Plan {
+    struct Part {
+        Layer layer;
+        std::vector<Note> notes;
     };
+    std::vector<Part> parts;
+    double peak = 0.9;
+    uint32_t noise_state = 1;
+    size_t part = 0, note = 0;
+    std::unique_ptr<NoteRun> run;
+    size_t checked = 0, scaled = 0;  // the final passes over the samples
+    float loudest = 0;
+};
+
+ClipMaker::ClipMaker(const Json& d, std::string file, int sample_rate) : file_(std::move(file)), plan_(std::make_unique<Plan>()) {
+    clip_.sample_rate = sample_rate;
     if (!d.is_object()) {
-        error = "expected an object with \"duration\" and \"layers\", got " + d.dump().substr(0, 40);
-        return failed();
+        fail("expected an object with \"duration\" and \"layers\", got " + d.dump().substr(0, 40));
+        return;
     }
+    std::string error;
     Reader r(d, "", error);
     const double duration = r.number("duration", 1, 0.001, 120, true);
-    out.loop = r.boolean("loop", false);
-    const double peak = r.number("peak", 0.9, 0.001, 1);
-    out.fade_in = static_cast<float>(r.number("fade_in", 0, 0, 60));
-    out.fade_out = static_cast<float>(r.number("fade_out", 0, 0, 60));
-    auto noise_state = static_cast<uint32_t>(r.number("seed", 1, 1, 4294967295.0));
+    clip_.loop = r.boolean("loop", false);
+    plan_->peak = r.number("peak", 0.9, 0.001, 1);
+    clip_.fade_in = static_cast<float>(r.number("fade_in", 0, 0, 60));
+    clip_.fade_out = static_cast<float>(r.number("fade_out", 0, 0, 60));
+    plan_->noise_state = static_cast<uint32_t>(r.number("seed", 1, 1, 4294967295.0));
     const Json* layers = r.child("layers");
     if (r.ok() && (!layers || !layers->is_array() || layers->empty()))
         r.fail("layers", "a list of at least one layer", layers ? layers->dump().substr(0, 40) : "nothing");
     r.no_other_keys();
-    if (!r.ok()) return failed();
-
-    out.samples.assign(static_cast<size_t>(std::llround(duration * sample_rate)), 0.0f);
+    if (!r.ok()) {
+        fail(error);
+        return;
+    }
     for (size_t li = 0; li < layers->size(); ++li) {
-        Layer l;
-        if (!read_layer((*layers)[li], "layers[" + std::to_string(li) + "]", duration, l, error)) return failed();
+        Plan::Part part;
+        Layer& l = part.layer;
+        if (!read_layer((*layers)[li], "layers[" + std::to_string(li) + "]", duration, l, error)) {
+            fail(error);
+            return;
+        }
         std::vector<Note> notes;
         const double ratio = l.freq > 0 ? l.freq_end / l.freq : 1;
         if (!l.notes.empty()) {
@@ -341,32 +383,76 @@ bool synthesize(const Json& d, const std::string& file, int sample_rate, Clip& o
             }
         }
         for (const Note& n : notes)
-            if (n.at < duration && n.length > 0)
-                render_note(l, n, duration, out.loop, sample_rate, noise_state, out.samples);
+            if (n.at < duration && n.length > 0) part.notes.push_back(n);
+        plan_->parts.push_back(std::move(part));
     }
+    clip_.samples.assign(static_cast<size_t>(std::llround(duration * sample_rate)), 0.0f);
+}
 
-    float loudest = 0;
-    for (float s : out.samples) {
-        if (!std::isfinite(s)) {
-            error = "the layers produced a value that is not a number";
-            return failed();
+ClipMaker::~ClipMaker() = default;
+ClipMaker::ClipMaker(ClipMaker&&) noexcept = default;
+ClipMaker& ClipMaker::operator=(ClipMaker&&) noexcept = default;
+
+void ClipMaker::fail(const std::string& error) {
+    error_ = file_ + ": " + error;
+    clip_ = Clip{};
+    done_ = true;
+}
+
+bool ClipMaker::step(int64_t budget) {
+    if (done_) return true;
+    Plan& p = *plan_;
+    // The layers' notes, one after another, each with the running noise state.
+    while (p.part < p.parts.size()) {
+        const Plan::Part& part = p.parts[p.part];
+        if (p.note >= part.notes.size()) {
+            ++p.part;
+            p.note = 0;
+            continue;
         }
-        loudest = std::max(loudest, std::fabs(s));
+        if (budget <= 0) return false;
+        if (!p.run)
+            p.run = std::make_unique<NoteRun>(part.layer, part.notes[p.note], clip_.loop, clip_.sample_rate,
+                                              static_cast<int64_t>(clip_.samples.size()));
+        if (!p.run->run(budget, p.noise_state, clip_.samples)) return false;
+        p.run.reset();
+        ++p.note;
     }
-    if (loudest > 0) {
-        const float scale = static_cast<float>(peak) / loudest;
-        for (float& s : out.samples) s *= scale;
+    // Then the loudest sample sets the scale that brings it to the clip's peak.
+    std::vector<float>& samples = clip_.samples;
+    for (; p.checked < samples.size() && budget > 0; ++p.checked, --budget) {
+        const float s = samples[p.checked];
+        if (!std::isfinite(s)) {
+            fail("the layers produced a value that is not a number");
+            return true;
+        }
+        p.loudest = std::max(p.loudest, std::fabs(s));
     }
+    if (p.checked < samples.size()) return false;
+    if (p.loudest > 0) {
+        const float scale = static_cast<float>(p.peak) / p.loudest;
+        for (; p.scaled < samples.size() && budget > 0; ++p.scaled, --budget) samples[p.scaled] *= scale;
+        if (p.scaled < samples.size()) return false;
+    }
+    done_ = true;
     return true;
 }
 
-std::map<std::string, Clip> load_clips(const std::filesystem::path& dir, int sample_rate,
-                                       std::vector<std::string>& errors) {
-    std::map<std::string, Clip> clips;
+bool synthesize(const Json& d, const std::string& file, int sample_rate, Clip& out, std::string& error) {
+    ClipMaker maker(d, file, sample_rate);
+    maker.step(std::numeric_limits<int64_t>::max());
+    error = maker.error();
+    out = maker.take();
+    return error.empty();
+}
+
+std::vector<std::pair<std::string, ClipMaker>> clip_makers(const std::filesystem::path& dir, int sample_rate,
+                                                           std::vector<std::string>& errors) {
+    std::vector<std::pair<std::string, ClipMaker>> makers;
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
         errors.push_back(dir.string() + ": no sounds folder here");
-        return clips;
+        return makers;
     }
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
@@ -386,12 +472,20 @@ std::map<std::string, Clip> load_clips(const std::filesystem::path& dir, int sam
             errors.push_back(file + ": not valid JSON (" + e.what() + ")");
             continue;
         }
-        Clip clip;
-        std::string error;
-        if (synthesize(j, file, sample_rate, clip, error))
-            clips.emplace(path.stem().string(), std::move(clip));
+        makers.emplace_back(path.stem().string(), ClipMaker(j, file, sample_rate));
+    }
+    return makers;
+}
+
+std::map<std::string, Clip> load_clips(const std::filesystem::path& dir, int sample_rate,
+                                       std::vector<std::string>& errors) {
+    std::map<std::string, Clip> clips;
+    for (auto& [name, maker] : clip_makers(dir, sample_rate, errors)) {
+        maker.step(std::numeric_limits<int64_t>::max());
+        if (maker.error().empty())
+            clips.emplace(name, maker.take());
         else
-            errors.push_back(error);
+            errors.push_back(maker.error());
     }
     return clips;
 }

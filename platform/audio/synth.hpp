@@ -36,8 +36,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pursuit::audio {
@@ -55,6 +57,43 @@ struct Clip {
 // path of the value) and what was expected in `error`, prefixed by `file`.
 bool synthesize(const nlohmann::json& description, const std::string& file, int sample_rate, Clip& out,
                 std::string& error);
+
+// Builds one clip a piece at a time, so a frame's spare milliseconds can make a
+// long clip without one long freeze; a clip made in pieces has the same samples,
+// bit for bit, as one made at once (synthesize() is this run to the end).
+// A description that cannot be read is known at once: done() and a non-empty
+// error().
+class ClipMaker {
+public:
+    ClipMaker(const nlohmann::json& description, std::string file, int sample_rate);
+    ~ClipMaker();
+    ClipMaker(ClipMaker&&) noexcept;
+    ClipMaker& operator=(ClipMaker&&) noexcept;
+
+    // About `budget` samples' worth more work (each sample rendered, checked or
+    // scaled counts one); true once the clip is made or has failed.
+    bool step(int64_t budget);
+    bool done() const { return done_; }
+    // Empty unless it failed: what, where (the JSON path), what was expected, after `file`.
+    const std::string& error() const { return error_; }
+    // The clip, once done (empty after a failure).
+    Clip take() { return std::move(clip_); }
+
+private:
+    struct Plan;
+    void fail(const std::string& error);
+    std::string file_;
+    Clip clip_;
+    std::string error_;
+    bool done_ = false;
+    std::unique_ptr<Plan> plan_;
+};
+
+// A maker for every assets/sounds/*.json of a folder, with its clip's name, in
+// the files' order. Files that cannot be read are left out and their problems
+// added to `errors`; a description's own problems are the maker's error().
+std::vector<std::pair<std::string, ClipMaker>> clip_makers(const std::filesystem::path& dir, int sample_rate,
+                                                           std::vector<std::string>& errors);
 
 // Every assets/sounds/*.json of a folder, by clip name. Files that cannot be read
 // or built are left out and their problems added to `errors`.

@@ -146,6 +146,7 @@ struct Web {
     bool first_frame_marked = false;
     bool glyphs_ready = false;
     bool sound_started = false;
+    bool sounds_made = false;         // every clip synthesised
     bool assets_ready = false;        // every scene and template read
     bool started = false;
     // The CPU time of each recent frame (game, sound and drawing), for the page's measurements.
@@ -211,12 +212,14 @@ struct Web {
         pad.apply(present ? r : PadReading{}, input);
     }
 
-    // The clips are synthesised when the first frame is already on screen: the
-    // start screen shows at once, and the browser holds sound back until the
-    // player's first touch anyway.
+    // The sound system starts when the first frame is already on screen, and its
+    // clips are synthesised a few milliseconds a frame from then on (the 32 s
+    // music alone took ~190 ms at once, a frozen start screen): the start
+    // screen's music begins once it is made, and the browser holds sound back
+    // until the player's first touch anyway.
     void start_sound() {
         sound_started = true;
-        sound = make_openal_sound_system(engine->log(), options.assets_dir / "sounds");
+        sound = make_openal_sound_system(engine->log(), options.assets_dir / "sounds", SoundStart::in_steps);
         if (!sound) return;
         felt = std::make_unique<FeltAudio>(*sound);
         services.audio = felt.get();
@@ -253,7 +256,14 @@ struct Web {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         renderer->set_pressed(controls->buttons().held());
         renderer->draw(*engine, width, height);
-        if (sound_started && !assets_ready && !in_level()) read_ahead(now);
+        // The clips first (the start screen's music waits for its clip), then the
+        // glyphs and scenes with the frame's spare time.
+        double spare_from = now;
+        if (sound && !sounds_made) {
+            sounds_made = sound->prepare(in_level() ? 2 : 4);
+            spare_from = emscripten_get_now() / 1000.0;
+        }
+        if (sound_started && !assets_ready && !in_level()) read_ahead(spare_from);
         if (frame_ms.size() < 100000) frame_ms.push_back(static_cast<float>(emscripten_get_now() - now * 1000.0));
         if (!first_frame_marked) {
             first_frame_marked = true;

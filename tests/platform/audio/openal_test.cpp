@@ -79,6 +79,33 @@ TEST_F(OpenAL, AClipWithoutASoundFileIsReportedOnceAndIsSilent) {
     EXPECT_EQ(log.error_count(), 1u);
 }
 
+// Made in steps (the page's way): a named source asked to play before its clip
+// is made starts once it is, a one-shot asked too early is left out rather than
+// heard late, a stop cancels a wait, and a missing clip is still reported.
+TEST(OpenALInSteps, APlayWaitsForItsClipAndOneShotsAreNotHeardLate) {
+    Log log;
+    auto sound = make_openal_sound_system(log, PURSUIT_SOUNDS_DIR, SoundStart::in_steps);
+    ASSERT_FALSE(sound->silent());
+    sound->play("Music_Player", "music_loop", 1, 1, true, false);
+    sound->play("Player/Engine_Sound", "engine_hum", 0.5f, 0.3f, true, false);
+    sound->stop("Player/Engine_Sound");
+    sound->play("Player", "gun_01_shot", 1, 1, false, true);
+    sound->play("A", "no_such_clip", 1, 1, false, false);
+    EXPECT_EQ(sound->voices_playing(), 0);
+    // Each frame's share: the music, asked for, is made first of all the clips.
+    int frames = 0;
+    while (!sound->prepare(2) && sound->voices_playing() == 0) ++frames;
+    EXPECT_EQ(sound->voices_playing(), 1) << "the music did not start once made";
+    EXPECT_GT(frames, 0) << "everything was made in one go";
+    while (!sound->prepare(2)) {}
+    EXPECT_EQ(sound->voices_playing(), 1) << "a stopped wait or a late one-shot was heard";
+    EXPECT_EQ(lines_with(log, "no sound file for the clip \"no_such_clip\""), 1u);
+    EXPECT_EQ(log.error_count(), 1u);
+    // Once made it plays as the one made at once does.
+    sound->play("Player", "gun_01_shot", 1, 1, false, true);
+    EXPECT_EQ(sound->voices_playing(), 2);
+}
+
 // Run by CMake with a driver list that opens nothing.
 TEST(OpenALSilent, WithoutADeviceTheGameGoesOnSilentAndSaysSoOnce) {
     Log log;

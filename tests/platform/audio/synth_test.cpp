@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -235,6 +236,40 @@ TEST(Synth, BadDescriptionsSayWhatWhereAndWhatWasExpected) {
         EXPECT_EQ(error.rfind("sounds/x.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+// The page makes its clips a piece at a time between frames: whatever the
+// pieces, every game clip comes out with the same samples as made at once, and a
+// broken description is known before any piece is made.
+TEST(Synth, AClipMadeInPiecesIsTheClipMadeAtOnceToTheBit) {
+    std::vector<std::string> errors;
+    auto makers = clip_makers(PURSUIT_SOUNDS_DIR, rate, errors);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_EQ(makers.size(), game_clips().size());
+    size_t index = 0;
+    for (auto& [name, maker] : makers) {
+        SCOPED_TRACE(name);
+        // Pieces of several sizes, a prime among them, so pieces end inside notes,
+        // inside a loop's settling pass and inside the final scaling.
+        const int64_t sizes[] = {997, 4096, 1, 65536};
+        const int64_t piece = sizes[index++ % 4];
+        int steps = 0;
+        while (!maker.step(piece)) ++steps;
+        ASSERT_TRUE(maker.error().empty()) << maker.error();
+        const Clip made = maker.take();
+        const Clip& whole = game_clips().at(name);
+        if (whole.samples.size() > static_cast<size_t>(piece) * 2) {
+            EXPECT_GT(steps, 1);
+        }
+        ASSERT_EQ(made.samples.size(), whole.samples.size());
+        EXPECT_EQ(std::memcmp(made.samples.data(), whole.samples.data(), whole.samples.size() * sizeof(float)), 0);
+        EXPECT_EQ(made.loop, whole.loop);
+        EXPECT_EQ(made.fade_in, whole.fade_in);
+        EXPECT_EQ(made.fade_out, whole.fade_out);
+    }
+    ClipMaker broken(Json::parse(R"({"duration": 1, "layers": [{"wave": "hum"}]})"), "sounds/x.json", rate);
+    EXPECT_TRUE(broken.done());
+    EXPECT_NE(broken.error().find("sounds/x.json: layers[0].wave: expected one of"), std::string::npos) << broken.error();
 }
 
 TEST(Synth, AFolderWithABrokenFileKeepsTheGoodClipsAndNamesTheBadFile) {
