@@ -15,11 +15,13 @@
 #include "game/mission/clock.hpp"
 #include "game/mission/countdown.hpp"
 #include "game/mission/counters.hpp"
+#include "game/mission/tips.hpp"
 // -- road
 #include "game/road/road_segments.hpp"
 #include "game/road/traffic.hpp"
 #include "game/road/weather.hpp"
 // -- suspects
+#include "game/suspects/hit_marker.hpp"
 #include "game/suspects/suspects.hpp"
 // -- health
 #include "game/player/health.hpp"
@@ -73,6 +75,7 @@ const Registry& registry() {
         reg.add<Distance_Controller>("Distance_Controller");
         reg.add<Effect_Score>("Effect_Score");
         reg.add<Level>("Level");
+        reg.add<Driving_Tips>("Driving_Tips");
         reg.add<Level_Show>("Level_Show");
         reg.add<Money_Controller>("Money_Controller");
         // -- road
@@ -93,6 +96,8 @@ const Registry& registry() {
         reg.add<Suspect_Lane_Detector_Parent>("Suspect_Lane_Detector_Parent");
         reg.add<Suspect_Lane_Detector_Child>("Suspect_Lane_Detector_Child");
         reg.add<LifeBar_Suspect>("LifeBar_Suspect");
+        reg.add<Suspect_Hit_Marker>("Suspect_Hit_Marker");
+        reg.add<Hit_Popup>("Hit_Popup");
         reg.add<Suspects_Controller>("Suspects_Controller");
         reg.add<Suspects_Label>("Suspects_Label");
         reg.add<SuspectsStopped_Controller>("SuspectsStopped_Controller");
@@ -104,6 +109,7 @@ const Registry& registry() {
         reg.add<Shield_Controller>("Shield_Controller");
         reg.add<Continue>("Continue");
         reg.add<Player_Rigidbody>("Player_Rigidbody");
+        reg.add<Continue_Timer>("Continue_Timer");
         reg.add<PowerUp_Creator>("PowerUp_Creator");
         reg.add<PowerUp>("PowerUp");
         reg.add<PowerUp_Life>("PowerUp_Life");

@@ -1,6 +1,9 @@
 #include "game/player/health.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game/player/player.hpp"
 #include "game/state/controller.hpp"
@@ -16,6 +19,11 @@ constexpr float orange_below = 0.4f;
 constexpr float red_below = 0.2f;
 // A continued car picks up again at the speed it starts a mission with.
 constexpr float restart_speed = 10;
+// The stretch of road cleared of traffic round a continued car, behind and ahead of it:
+// the car that wrecked it is gone, so it does not start again nose to tail with it.
+constexpr float clear_behind = 12, clear_ahead = 45;
+// A refilled bar: a fill of its own, not the red it ran down to, nor the mission's first.
+constexpr const char* renewed_fill = "lifebar_renewed";
 
 }  // namespace
 
@@ -141,6 +149,30 @@ void Player_Rigidbody::Continue() {
     // play itself goes live again when the fresh countdown ends.
     Player::crashed = false;
     Player::speed = restart_speed;
+    if (ObjectRef car = engine().find("Player")) {
+        const float z = car->position().z;
+        std::vector<Object*> in_the_way;
+        engine().for_each_object([&](Object& o) {
+            if (o.tag != "vehicle" || !o.active()) return;
+            const float dz = o.position().z - z;
+            if (dz > -clear_behind && dz < clear_ahead) in_the_way.push_back(&o);
+        });
+        for (Object* o : in_the_way) engine().destroy(o);
+    }
+    if (ObjectRef bar = engine().find("LifeBar_Player"))
+        if (LifeBar_Player* life = bar->get<LifeBar_Player>(); life && life->lifebar_fill && life->lifebar_fill->picture)
+            life->lifebar_fill->picture->image = renewed_fill;
+}
+
+// ---------------------------------------------------------------- Continue_Timer
+
+void Continue_Timer::describe(Describe<Continue_Timer>& d) { d.field("seconds", &Continue_Timer::seconds); }
+
+void Continue_Timer::on_frame() {
+    shown_for_ += engine().delta_time();
+    const float left = std::max(0.f, seconds - shown_for_);
+    if (!object().text) object().text.emplace();
+    object().text->text = std::to_string(static_cast<int>(std::ceil(left)));
 }
 
 }  // namespace pursuit::game

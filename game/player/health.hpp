@@ -82,4 +82,17 @@ public:
     void Continue();
 };
 
+// The seconds the continue offer has left, counted down on its own label, so the player
+// sees how long the choice stays open.
+class Continue_Timer : public Behaviour {
+public:
+    static void describe(Describe<Continue_Timer>& d);
+    // How long the offer stands, seconds; the offer itself keeps the same time.
+    float seconds = 4;
+    void on_frame() override;
+
+private:
+    float shown_for_ = 0;
+};
+
 }  // namespace pursuit::game

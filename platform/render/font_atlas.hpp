@@ -20,7 +20,7 @@ struct GlyphRange {
     int first, count;
 };
 inline constexpr GlyphRange glyph_ranges[] = {{32, 95},    {160, 96},   {0x2016, 1}, {0x25B2, 1}, {0x25B6, 1}, {0x25BC, 1},
-                                              {0x25C0, 1}, {0x25CE, 1}, {0x25C9, 1}, {0x266A, 1}, {0x27F2, 1}};
+                                              {0x25C0, 1}, {0x25CE, 1}, {0x25C9, 1}, {0x25D3, 1}, {0x266A, 1}, {0x27F2, 1}};
 
 class FontAtlas {
 public:

@@ -881,7 +881,9 @@ bool picture_colour(const std::string& img, Vec3& colour) {
     if (img.find("lifebar_green") != std::string::npos) colour = {0.2f, 0.85f, 0.25f};
     else if (img.find("lifebar_orange") != std::string::npos) colour = {1.f, 0.6f, 0.1f};
     else if (img.find("lifebar_red") != std::string::npos) colour = {0.9f, 0.15f, 0.1f};
+    else if (img.find("lifebar_renewed") != std::string::npos) colour = {0.15f, 0.85f, 0.7f};  // refilled by a continue
     else if (img.find("stat_bar") != std::string::npos) colour = {1.f, 0.75f, 0.15f};
+    else if (img == "hit_flash") colour = {2.4f, 2.2f, 2.0f};  // a suspect struck: a white-hot blink
     else if (img == "burnt") colour = {0.2f, 0.18f, 0.16f};  // a car burnt out by an explosion
     else return false;
     return true;
@@ -1342,7 +1344,10 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
             if (item.rect.w >= reference_width && item.rect.h >= reference_height) {
                 // A backdrop: no rim, and dense enough that the screen under it stays out of the way.
                 fill.a = std::max(fill.a, 0.9f);
-                add_rect(shapes, item.rect, fill);
+                // It covers the whole window, the strips beside the reference frame on a
+                // wide phone included, so no bright edge of the chase shows round a pause.
+                const float s = view.scale > 0 ? view.scale : 1;
+                add_rect(shapes, {-view.offset_x / s, -view.offset_y / s, static_cast<float>(width) / s, static_cast<float>(height) / s}, fill);
                 // What the overlay holds stands on a solid card, so nothing of the screen
                 // underneath reads through its words.
                 if (const Rect card = overlay_card(items, index); card.w > 0)

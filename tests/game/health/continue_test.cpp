@@ -110,3 +110,28 @@ TEST_F(ContinueOffer, StaysForFourSecondsAndAnAcceptedOfferNeverTimesOut) {
     EXPECT_NE(game.find("Continue"), nullptr);
     EXPECT_EQ(results(), 0);
 }
+
+TEST_F(ContinueOffer, ShowsItsSecondsAndPutsTheCarBackOnAClearRoadWithAFreshBar) {
+    Controller::can_play = true;
+    LifeBar_Player::life = 0.1f;
+    game.run(0.3);
+    ASSERT_EQ(game.must("LifeBar_Player/Frame/Bar/Fill").picture->image, "lifebar_red");
+    explode();
+    game.run(2.05);
+    ASSERT_NE(game.find("Continue"), nullptr);
+    EXPECT_EQ(game.label("Continue/Timer"), "4");
+    game.run(1.1);
+    EXPECT_EQ(game.label("Continue/Timer"), "3");
+
+    // The car it crashed into sits right in front of the wreck; another is far up the road.
+    const float z = car().position().z;
+    const ObjectRef near = engine().spawn(TemplateRef{"vehicle_sedan"}, {car().position().x, 0.2f, z + 5}, {});
+    const ObjectRef far = engine().spawn(TemplateRef{"vehicle_sedan"}, {car().position().x, 0.2f, z + 120}, {});
+    ASSERT_TRUE(near && far);
+    game.click("Continue/Button_Continue");
+    game.frames(1);
+    EXPECT_FALSE(near) << "the road in front of the continued car is cleared";
+    EXPECT_TRUE(far);
+    // A refilled bar is not left red; it is not the mission's first fill either.
+    EXPECT_EQ(game.must("LifeBar_Player/Frame/Bar/Fill").picture->image, "lifebar_renewed");
+}
