@@ -147,6 +147,8 @@ struct Web {
     bool glyphs_ready = false;
     bool sound_started = false;
     bool sounds_made = false;         // every clip synthesised
+    bool size_dirty = true;           // the page's size may have changed
+    bool pad_connected = false;       // the page has seen a gamepad
     bool assets_ready = false;        // every scene and template read
     bool started = false;
     // The CPU time of each recent frame (game, sound and drawing), for the page's measurements.
@@ -190,7 +192,9 @@ struct Web {
 
     void poll_pad() {
         PadReading r;
-        if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
+        // The browser lists no gamepad before one has been connected (and used) on
+        // this page, so the list is asked for only from then on.
+        if (pad_connected && emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
             const int n = emscripten_get_num_gamepads();
             for (int i = 0; i < n && !r.connected; ++i) {
                 EmscriptenGamepadEvent g;
@@ -233,7 +237,13 @@ struct Web {
         last = now;
         if (dt > 0.25) dt = 0.25;  // a page in the background does not fast-forward the chase
         if (dt < 0) dt = 0;
-        fit_canvas();
+        // The page's size is read when the page says it changed (its resize and
+        // orientation events send the safe area), and once a second whatever
+        // happens: reading it costs a layout query every frame otherwise.
+        if (size_dirty || frames % 60 == 0) {
+            size_dirty = false;
+            fit_canvas();
+        }
         poll_pad();
         if (back_pending) {
             input.release(Key::Escape);
@@ -426,6 +436,10 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
         return 2;
     }
     web = w.release();
+    emscripten_set_gamepadconnected_callback(web, true, [](int, const EmscriptenGamepadEvent*, void* self) -> EM_BOOL {
+        static_cast<Web*>(self)->pad_connected = true;
+        return EM_FALSE;
+    });
     emscripten_set_main_loop_arg(frame_callback, web, 0, 0);
     return 0;
 }
@@ -494,6 +508,7 @@ EMSCRIPTEN_KEEPALIVE void pursuit_safe_area(double top, double right, double bot
     if (!web) return;
     auto sane = [](double v) { return std::isfinite(v) && v > 0 ? static_cast<float>(v) : 0.f; };
     web->safe_css = {sane(left), sane(right), sane(top), sane(bottom)};
+    web->size_dirty = true;
 }
 
 // A gesture happened: the browser now lets sound start.
