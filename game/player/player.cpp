@@ -1,5 +1,7 @@
 #include "game/player/player.hpp"
 
+#include <algorithm>
+
 #include "game/player/buttons.hpp"
 #include "game/player/health.hpp"
 #include "game/state/controller.hpp"
@@ -110,8 +112,10 @@ void Player::on_collision_begin(const Collision& collision) {
     if (!other || (other->tag != "vehicle" && other->tag != "suspect")) return;
     Object& car = object();
     engine().spawn(spark, collision.point, car.euler(), &car);
-    // May dip below zero for one step; the next step clamps it.
-    speed -= crash_speed_loss;
+    // Held at zero here rather than at the next step: the counters, the
+    // speedometer and the next move all read the speed in between, and a car
+    // pinned behind a wreck rams it several times a second.
+    speed = std::max(0.0f, speed - crash_speed_loss);
     if (!Shield_Controller::shield) LifeBar_Player::life -= crash_life_loss;
 }
 

@@ -2,7 +2,12 @@
 // target, coasting out of play, the height limit and the garage scene.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "drive_fixture.hpp"
+#include "game/mission/counters.hpp"
+#include "game/player/health.hpp"
+#include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
 
 using namespace pursuit;
@@ -199,4 +204,62 @@ TEST(CarMotion, StandsStillInSceneNumberTwo) {
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->position(), (Vec3{1, 0, 3}));
     EXPECT_FLOAT_EQ(Player::speed, 10);
+}
+
+// A ram costs more speed than a slow car has: at cruise (10) in the countdown
+// or in play, and again and again when the car is pinned behind a wreck with
+// the accelerator held. What the player sees must never run backwards: not the
+// car, not the speedometer, not the score or the distance. A physics step every
+// frame, so every frame's counters read what the step's contacts left. (The
+// physics may set the car back by a hair as it resolves a contact; a roll back
+// under a negative speed is a tenth of a unit or more.)
+TEST(CarMotion, RammingAtLowSpeedNeverRunsAnythingBackwards) {
+    struct Case {
+        const char* what;
+        float wreck_x, wreck_z;
+        bool accelerate;
+        int min_rams;
+    };
+    const Case cases[] = {
+        {"at cruise in the countdown", 0, 20, false, 1},
+        {"at cruise in play", 0, 62, false, 1},
+        {"pinned behind a wreck, accelerating", 1.0f, 12, true, 5},
+    };
+    // One case's first fault ends that case only.
+    const auto drive_into_the_wreck = [](const Case& c) {
+        Json scene = drive_scene();
+        scene["objects"].push_back({{"template", "Mission"}});
+        scene["objects"].push_back({{"template", "Speedometer"}});
+        // A light wreck, as a stopped motorbike is: the car shoves it along.
+        scene["objects"].push_back({{"name", "Wreck"},
+                                    {"tag", "vehicle"},
+                                    {"layer", 10},
+                                    {"position", {c.wreck_x, 0, c.wreck_z}},
+                                    {"collider", {{"center", {0, 0.75, 0}}, {"size", {2, 1.5, 4.6}}}},
+                                    {"body", {{"mass", 300}}}});
+        GameFixture g({{"Wreck_Test", scene}}, one_step_per_frame());
+        ASSERT_TRUE(g.start("Wreck_Test"));
+        if (c.accelerate) g.input().press(Key::Up);
+        float last_z = -1e9f, last_distance = 0, last_score = 0;
+        for (int frame = 0; frame < 50 * 9; ++frame) {
+            g.frames(1);
+            const Object& car = g.must("Player");
+            const std::string shown = g.label("Speedometer/Speed_Text");
+            ASSERT_EQ(shown.find('-'), std::string::npos) << "the speedometer shows " << shown << " at frame " << frame;
+            ASSERT_GE(car.position().z, last_z - 0.01f)
+                << "the car rolled back at frame " << frame << " by " << last_z - car.position().z;
+            ASSERT_GE(game::Distance_Controller::distance, last_distance) << "frame " << frame;
+            ASSERT_GE(game::Score_Controller::score, last_score) << "frame " << frame;
+            last_z = car.position().z;
+            last_distance = game::Distance_Controller::distance;
+            last_score = game::Score_Controller::score;
+        }
+        EXPECT_TRUE(Controller::can_play) << "the countdown ended";
+        const int rams = static_cast<int>((1 - game::LifeBar_Player::life) / 0.02f + 0.5f);
+        EXPECT_GE(rams, c.min_rams);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drive_into_the_wreck(c);
+    }
 }
