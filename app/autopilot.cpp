@@ -395,7 +395,6 @@ void Autopilot::frame() {
     if (engine_.scene_name() != scene_) {
         scene_ = engine_.scene_name();
         for (size_t k = 0; k < held_.size(); ++k) hold(static_cast<Key>(k), false);
-        repress_accelerate_ = false;
         lane_choice_ = -1;
     }
     press_button("Continue_Offer/Button_Continue");
@@ -407,17 +406,12 @@ void Autopilot::frame() {
     if (!playing) {
         // The accelerator works before the start too; a person holds it through the
         // countdown. A car on show in a garage has no steering target: no pedals there.
-        if (repress_accelerate_ || (car_ref && target_ref)) hold(Key::Up, true);
-        repress_accelerate_ = false;
+        if (car_ref && target_ref) hold(Key::Up, true);
         // Presses made before play are ignored, so let go and press again once it starts.
         hold(Key::Left, false);
         hold(Key::Right, false);
         hold(Key::Down, false);
-        if (held_[static_cast<size_t>(Key::X)]) {
-            hold(Key::X, false);
-            hold(Key::Up, false);
-            repress_accelerate_ = true;
-        }
+        hold(Key::X, false);
         lane_choice_ = -1;
         return;
     }
@@ -446,18 +440,8 @@ void Autopilot::frame() {
     const bool passing = quarry_lane_ && quarry_gap_ < alongside_gap && std::fabs(quarry_offset_) > alongside_offset;
     const bool let_by = quarry_behind_ && (!quarry_lane_ || quarry_gap_ > let_by_clear);
     hold(Key::Down, blocked || let_by);
-    // A press let go of with the fire button last frame is made anew here.
-    repress_accelerate_ = false;
     hold(Key::Up, !passing && !let_by);
-
-    const bool shoot = quarry_in_sight_ && game::Bullets_Controller::bullets > 0;
-    if (shoot) {
-        hold(Key::X, true);
-    } else if (held_[static_cast<size_t>(Key::X)]) {
-        hold(Key::X, false);
-        hold(Key::Up, false);
-        repress_accelerate_ = true;
-    }
+    hold(Key::X, quarry_in_sight_ && game::Bullets_Controller::bullets > 0);
 }
 
 }  // namespace pursuit

@@ -73,8 +73,6 @@ private:
     float gate_x_ = 0;
     bool pickup_urgent_ = false;
     int lane_choice_ = -1;
-    // Releasing fire also lets go of the accelerator; it is pressed anew a frame later.
-    bool repress_accelerate_ = false;
     bool screens_ = false;
     std::string scene_;
     // The screen in front of the bot and how many frames it has looked at it:

@@ -35,6 +35,8 @@ void Buttons::on_create() {
     brake = false;
     turbo = false;
     accelerate = false;
+    accelerator_held_ = false;
+    fire_held_ = false;
 }
 
 void Buttons::on_frame() {
@@ -68,8 +70,14 @@ void Buttons::Left_Start() {
 void Buttons::Left_Stop() { left = false; }
 
 // Accelerating during the countdown is allowed, so the car leaves the line at once.
-void Buttons::Accelerate_Start() { accelerate = true; }
-void Buttons::Accelerate_Stop() { accelerate = false; }
+void Buttons::Accelerate_Start() {
+    accelerator_held_ = true;
+    accelerate = true;
+}
+void Buttons::Accelerate_Stop() {
+    accelerator_held_ = false;
+    accelerate = fire_held_;
+}
 
 void Buttons::Brake_Start() {
     if (Controller::can_play) brake = true;
@@ -82,14 +90,18 @@ void Buttons::Turbo_Start() {
 void Buttons::Turbo_Stop() { turbo = false; }
 
 // Firing keeps the car on the suspect's tail: it also holds the accelerator.
+// Letting go of fire must not let go of an accelerator the player still holds
+// (a thumb on the accelerator and a tap on fire is the usual grip on a phone).
 void Buttons::Shoot_Start() {
     if (!Controller::can_play) return;
     shoot = true;
+    fire_held_ = true;
     accelerate = true;
 }
 void Buttons::Shoot_Stop() {
     shoot = false;
-    accelerate = false;
+    fire_held_ = false;
+    accelerate = accelerator_held_;
 }
 
 void Buttons_Update::describe(Describe<Buttons_Update>& d) {

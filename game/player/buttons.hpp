@@ -14,7 +14,7 @@ public:
     static inline bool left = false;
     static inline bool brake = false;
     static inline bool turbo = false;
-    // Also held while shooting.
+    // Held while the accelerator or fire is held: firing also drives forward.
     static inline bool accelerate = false;
     static inline bool shoot = false;
     // Sideways rate factor of the button scheme (0.6, -0.6 or 0); only the target uses it.
@@ -37,6 +37,12 @@ public:
     void Turbo_Stop();
     void Shoot_Start();
     void Shoot_Stop();
+
+private:
+    // Which of the two controls that accelerate is down, so letting go of one
+    // keeps the car accelerating while the other is still held.
+    bool accelerator_held_ = false;
+    bool fire_held_ = false;
 };
 
 // Shows the on-screen button set of the chosen control scheme.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,6 @@ TEST(Controls, FiringHoldsTheAccelerator) {
     EXPECT_TRUE(Buttons::accelerate);
     d.steps(25);
     EXPECT_NEAR(game::Player::speed, 20, 0.5) << "shooting speeds the car up";
-    // The accelerator's own button is held too, yet letting go of fire releases both.
-    d.engine().call(&d.buttons(), "Buttons.Accelerate_Start");
     d.engine().call(&d.buttons(), "Buttons.Shoot_Stop");
     EXPECT_FALSE(Buttons::shoot);
     EXPECT_FALSE(Buttons::accelerate);
@@ -64,6 +63,66 @@ TEST(Controls, FiringHoldsTheAccelerator) {
     d.engine().call(&d.buttons(), "Buttons.Shoot_Start");
     EXPECT_FALSE(Buttons::shoot);
     EXPECT_FALSE(Buttons::accelerate);
+}
+
+// The car accelerates while any control that accelerates is down, whichever
+// was pressed first and whichever is let go of first; on screen and on keys.
+TEST(Controls, LettingGoOfOneAcceleratingControlKeepsTheOther) {
+    enum Edge { AccelDown, AccelUp, FireDown, FireUp, Countdown, Play };
+    struct Case {
+        const char* what;
+        std::vector<Edge> edges;
+        bool accelerating;
+    };
+    const Case cases[] = {
+        {"accelerator held, fire tapped", {AccelDown, FireDown, FireUp}, true},
+        {"fire held, accelerator tapped", {FireDown, AccelDown, AccelUp}, true},
+        {"both let go, fire last", {AccelDown, FireDown, AccelUp, FireUp}, false},
+        {"both let go, accelerator last", {FireDown, AccelDown, FireUp, AccelUp}, false},
+        {"fire alone", {FireDown, FireUp}, false},
+        {"fire pressed in the countdown does not count", {Countdown, FireDown, Play, AccelDown, AccelUp}, false},
+        {"accelerator from the countdown, fire tapped in play", {Countdown, AccelDown, Play, FireDown, FireUp}, true},
+    };
+    const auto run = [](const Case& c, const std::function<void(Edge)>& edge) {
+        for (Edge e : c.edges) edge(e);
+    };
+    for (const Case& c : cases) {
+        Drive d;
+        Controller::control = 1;
+        d.steps(1);
+        d.play();
+        run(c, [&](Edge e) {
+            if (e == Countdown || e == Play) {
+                Controller::can_play = e == Play;
+                return;
+            }
+            const char* button = e == AccelDown || e == AccelUp ? "Accelerate" : "Shoot";
+            d.touch(std::string("Controls/Buttons/Buttons_01/") + button, e == AccelDown || e == FireDown);
+            d.steps(1);
+        });
+        EXPECT_EQ(Buttons::accelerate, c.accelerating) << "on screen: " << c.what;
+        const float before = game::Player::speed;
+        d.steps(10);
+        EXPECT_EQ(game::Player::speed > before, c.accelerating) << "on screen: " << c.what;
+
+        Drive k;
+        k.steps(1);
+        k.play();
+        run(c, [&](Edge e) {
+            if (e == Countdown || e == Play) {
+                Controller::can_play = e == Play;
+                return;
+            }
+            const Key key = e == AccelDown || e == AccelUp ? Key::Up : Key::X;
+            if (e == AccelDown || e == FireDown) {
+                k.input().press(key);
+            } else {
+                k.input().release(key);
+            }
+            k.steps(1);
+        });
+        EXPECT_EQ(Buttons::accelerate, c.accelerating) << "on keys: " << c.what;
+    }
 }
 
 TEST(Controls, AcceleratorHeldThroughTheCountdownDrivesOnceItEnds) {
