@@ -127,6 +127,14 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<Touch> triggers, next_triggers;
     std::vector<Volume> volumes;
     std::unordered_map<uint64_t, std::pair<float, float>> last_centre, centres;  // of fast trigger bodies
+    // Where each volume on a body was at the end of the last step and is now,
+    // so a sweep can follow the other side's motion too. Looked up only for a
+    // swept pair, which few steps have.
+    struct Placed {
+        uint64_t key;
+        float cx, cz;
+    };
+    std::vector<Placed> placed, placed_before;
     // The trigger test's working lists, kept from step to step.
     struct Span {  // a volume's extent, packed for the sweep
         float min_z, max_z, min_x, max_x;
@@ -408,6 +416,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     // bullet) that moved further than its own width is swept along its path.
     void place_volumes() {
         centres.clear();
+        std::swap(placed, placed_before);
+        placed.clear();
         for (Volume& v : volumes) {
             Object& o = *v.collider;
             // Centre, turn and scale in one walk up the chain.
@@ -439,6 +449,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             v.max_z = c.z + ez;
             v.swept = false;
             v.key = key_of(o.ref());
+            if (v.on_body) placed.push_back({v.key, c.x, c.z});
             if (v.trigger && v.on_body && v.owner->body && v.owner->body->fast) {
                 centres[v.key] = {c.x, c.z};
                 auto last = last_centre.find(v.key);
@@ -473,13 +484,34 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         return true;
     }
 
-    // Whether a swept volume touched the other anywhere along its path. Moving
-    // along one of its own axes (a bullet flies straight ahead) the path is
-    // itself a box, the volume stretched over the move; otherwise it is sampled
-    // no further apart than the volume is wide.
-    static bool path_overlaps(const Volume& a, const Volume& b) {
-        const float dx = a.cx - a.from_x, dz = a.cz - a.from_z;
+    // How far a volume moved in this step: a swept one along its path, another
+    // on a body from where the last step left it; nothing for a static one, a
+    // new one or a teleport.
+    std::pair<float, float> moved(const Volume& v) const {
+        if (v.swept) return {v.cx - v.from_x, v.cz - v.from_z};
+        if (!v.on_body) return {0.0f, 0.0f};
+        for (const Placed& p : placed_before) {
+            if (p.key != v.key) continue;
+            const float dx = v.cx - p.cx, dz = v.cz - p.cz;
+            if (fmath::hypot(dx, dz) > teleport_distance) break;
+            return {dx, dz};
+        }
+        return {0.0f, 0.0f};
+    }
+
+    // Whether a swept volume touched the other anywhere within the step. Both
+    // may move, so the path is the swept one's motion as seen from the other,
+    // tested against the other's place at the end of the step: a target that
+    // drives into the place a bullet has just left is the same crossing, not a
+    // second one. Moving along one of its own axes (a bullet flies straight
+    // ahead) the path is itself a box, the volume stretched over the move;
+    // otherwise it is sampled no further apart than the volume is wide.
+    bool path_overlaps(const Volume& a, const Volume& b) const {
+        const auto [bx, bz] = moved(b);
+        const float dx = a.cx - a.from_x - bx, dz = a.cz - a.from_z - bz;
         const float move = fmath::hypot(dx, dz);
+        // Moving with the other, it is where the last step left it: no crossing.
+        if (move < 1e-6f) return false;
         const float along_x = (dx * a.ax + dz * a.az) / move;   // on the volume's x axis
         const float along_z = (-dx * a.az + dz * a.ax) / move;  // on its z axis
         if (std::fabs(along_x) > 0.9999f || std::fabs(along_z) > 0.9999f) {
@@ -492,7 +524,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         const int n = std::min(max_substeps, static_cast<int>(std::ceil(move / step)));
         for (int i = 1; i < n; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(n);
-            if (boxes_overlap(a, a.from_x + t * dx, a.from_z + t * dz, b)) return true;
+            if (boxes_overlap(a, a.cx - dx + t * dx, a.cz - dz + t * dz, b)) return true;
         }
         return false;
     }

@@ -361,6 +361,42 @@ TEST_F(Physics, AFastTriggerBulletCrossesATargetOnce) {
     }
 }
 
+TEST_F(Physics, AFastTriggerBulletCrossesAMovingTargetOnceAtEveryTiming) {
+    // The target drives on while the bullet (8 units a step along x) goes
+    // through it: chasing it, coming the other way, or crossing the bullet's
+    // line. Fired at every phase of the step, the pass is one enter and one
+    // leave: the target moving into the place the bullet has just left is the
+    // same crossing, not a second one.
+    struct Case {
+        const char* what;
+        Vec3 velocity;  // the target's, per second (50 steps)
+        float start_z;  // where it starts across the bullet's line
+        float depth;    // its size across the line
+    };
+    const Case cases[] = {
+        {"chased at 3 a step", {150, 0, 0}, 0, 2},
+        {"chased at 6 a step", {300, 0, 0}, 0, 2},
+        {"coming the other way", {-150, 0, 0}, 0, 2},
+        // On the bullet's line from its second step to its fifth: across it as
+        // the bullet goes through, whatever the phase.
+        {"crossing the line", {0, 0, 100}, -6, 6},
+        {"standing", {0, 0, 0}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        for (float phase = 0; phase < 8; phase += 0.5f) {
+            SCOPED_TRACE(std::string(c.what) + ", fired " + std::to_string(phase) + " back");
+            World world;
+            Road road(world);
+            journal.clear();
+            road.start({moving(body(box("Bullet", {-phase, 0, 0}, {0.1f, 1, 0.1f}, true), 0.05f, true), {400, 0, 0}),
+                        moving(body(box("Target", {24, 0, c.start_z}, {4.6f, 1, c.depth}, true)), c.velocity)});
+            road.steps(24);
+            expect_one_pass(road.by_step("Target"), "Bullet", nullptr, nullptr, true);
+            expect_one_pass(road.by_step("Bullet"), "Target", nullptr, nullptr, true);
+        }
+    }
+}
+
 TEST_F(Physics, IgnoredLayersPassThroughAndMeetAgainWhenRestored) {
     start({moving(body(box("Car", {0, 0, 0}, {1, 1, 1}, false, {{"layer", 8}})), {5, 0, 0}),
            box("Wall", {3, 0, 0}, {0.5f, 1, 6}, false, {{"layer", 9}}),
