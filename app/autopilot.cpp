@@ -219,9 +219,9 @@ void Autopilot::screens() {
         items_step_ = 0;
     }
     if (engine_.find("Scoretable_Won")) {
-        // The first family plays on through the reward screen; the second
-        // family's table would lead into the first family's next level, so
-        // its player goes back to the menu.
+        // The first family plays on through the reward screen and its menu
+        // button; the second family has no reward screen, so its player goes
+        // back to the menu from the table, which unlocks the next level too.
         button = family_ == 1 ? "Scoretable_Won/Button_Play" : "Scoretable_Won/Button_MainMenu";
     } else if (engine_.find("Scoretable_Lost")) {
         // Back to the menu, to see what the garage offers before trying again.

@@ -1,6 +1,5 @@
 #include "app/campaign.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -188,8 +187,6 @@ CampaignRun run_campaign(HeadlessPlatform& p, Autopilot& pilot, const CampaignOp
         run.rows.push_back(row);
 
         if (row.won) {
-            if (o.family == 2 && game::Controller::level_mode_02 <= level)
-                game::Controller::level_mode_02 = std::min(level + 1, 12);
             if (++won_levels >= o.levels) winding_up = true;
         } else if (attempts_of_level > o.retries) {
             run.stopped = row.scene + " lost " + std::to_string(attempts_of_level) + " times";

@@ -56,7 +56,9 @@ Routine Canvas_Loading::Load() {
     co_await wait_seconds(1.0f);
     if (Controller::level == 0) Controller::level = 1;
     // A number outside the campaign loads nothing: the loading screen stays up.
-    const std::string scene = first_family_scene(Controller::level_selected);
+    // The second family's score table goes on (or retries) through here too.
+    const std::string scene = Controller::second_family() ? second_family_scene(Controller::level_selected_mode_02)
+                                                          : first_family_scene(Controller::level_selected);
     if (!scene.empty()) engine().load_scene(scene);
 }
 

@@ -69,8 +69,37 @@ Routine Scoretable::Post_Score() {
     if (next || restart) send_if_present(engine(), "GPGS", "Post_Score");
 }
 
+// The table saved as it opened, before the unlock. Where no reward screen
+// follows to save again, the unlock is saved now: a player who goes back to
+// the menu and closes the game keeps the level won.
+void Scoretable::save_unlock() { send_if_present(engine(), "Controller", "Post_Data"); }
+
+// The second family keeps its own progress: a win there raises its own
+// highest level and goes on to its own next level; the first family's levels
+// and rewards are not touched. Its last level has no next one to load.
+void Scoretable::Play_Second_Family() {
+    int32_t& reached = Controller::level_mode_02;
+    int32_t& selected = Controller::level_selected_mode_02;
+    const int32_t last = Controller::last_level_mode_02;
+    if (next) {
+        const bool won_last = selected >= last;
+        if (selected == reached && reached < last) {
+            reached += 1;
+            save_unlock();
+        }
+        if (!won_last) selected = next_level(selected);
+        engine().load_scene(won_last ? "Loading_MainMenu" : "Loading");
+        return;
+    }
+    engine().load_scene("Loading");
+}
+
 void Scoretable::Play() {
     Sound_Player::audio = cue_click;
+    if (Controller::second_family()) {
+        Play_Second_Family();
+        return;
+    }
     if (next) {
         if (Controller::level_selected == Controller::level) {
             Controller::level = next_level(Controller::level);
@@ -89,7 +118,16 @@ void Scoretable::Play() {
 void Scoretable::MainMenu() {
     Sound_Player::audio = cue_click;
     // The next level unlocks, but the selection stays on the level just played.
-    if (next && Controller::level_selected == Controller::level) Controller::level = next_level(Controller::level);
+    if (Controller::second_family()) {
+        int32_t& reached = Controller::level_mode_02;
+        if (next && Controller::level_selected_mode_02 == reached && reached < Controller::last_level_mode_02) {
+            reached += 1;
+            save_unlock();
+        }
+    } else if (next && Controller::level_selected == Controller::level) {
+        Controller::level = next_level(Controller::level);
+        save_unlock();
+    }
     engine().load_scene("Loading_MainMenu");
 }
 

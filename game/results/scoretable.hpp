@@ -24,6 +24,9 @@ public:
     void Double_Cash();
 
 private:
+    void Play_Second_Family();
+    void save_unlock();
+
     // The bonus pays once per panel even where no "Button_ExtraCash" hides itself.
     bool cash_doubled_ = false;
 };

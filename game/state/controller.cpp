@@ -76,10 +76,11 @@ const std::vector<std::pair<std::string, int32_t*>>& Controller::record_fields()
     return fields;
 }
 
-// Keys read at start-up, in order. "level_mode_02" is saved but never read back.
+// Keys read at start-up, in order: every key a save writes. The second
+// family's progress is read back too, or a restart would lock its levels again.
 const std::vector<std::string>& Controller::read_order() {
     static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k = {"level", "mode", "money", "record", "control", "music", "tank", "handle",
+        std::vector<std::string> k = {"level", "level_mode_02", "mode", "money", "record", "control", "music", "tank", "handle",
                                       "mirror", "tank_mode_02", "handle_mode_02", "mirror_mode_02", "player"};
         stored_cars_and_items(k);
         return k;

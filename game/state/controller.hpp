@@ -72,6 +72,11 @@ public:
     static inline int32_t mode = 1;
     static inline int32_t level_selected = 1;
     static inline int32_t level_selected_mode_02 = 1;
+    // The second family's campaign is twelve levels long.
+    static constexpr int32_t last_level_mode_02 = 12;
+
+    // Modes 2 and 4 play the second family's campaign, 1 and 3 the first's.
+    static bool second_family() { return mode == 2 || mode == 4; }
 
     // Wipes the whole settings store at every start-up (a scene setting).
     bool reset = false;

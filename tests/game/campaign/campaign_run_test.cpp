@@ -146,23 +146,69 @@ TEST(CampaignLevelEleven, TheMotorbikeFallsToTheCarBoughtByThenAndOutrunsTheFirs
     }
 }
 
+namespace {
+
+// A tap on a shown on-screen button, as a finger makes it.
+void tap(Engine& e, const std::string& path) {
+    ObjectRef r = e.find_path(path);
+    ASSERT_TRUE(r && r->active() && r->button) << path << " is not a shown button";
+    for (auto list : {&Button::press, &Button::release, &Button::click})
+        for (const ButtonBinding& b : (*r->button).*list) e.call(b.target ? b.target.get() : r.get(), b.call);
+}
+
+bool shown(Engine& e, const std::string& path) {
+    ObjectRef r = e.find_path(path);
+    return r && r->active();
+}
+
+}  // namespace
+
 // The second family from an empty store: its garage holds the level buttons,
-// each won level opens the next, and the table's menu button leads back to it.
-TEST(CampaignSecondFamily, PlaysItsFirstLevelsThroughItsOwnGarage) {
-    game::registry().reset_statics();
+// and each won level opens the next through the game's own unlocks (the
+// campaign runner only taps and reads). The progress is saved: after a
+// restart on the same store, its garage still shows level 3 open.
+TEST(CampaignSecondFamily, PlaysItsFirstLevelsThroughItsOwnGarageAndARestartKeepsThem) {
+    pursuit::testing::TempDir dir;
     std::vector<std::string> errors;
     const AssetSet assets = AssetSet::load(PURSUIT_GAME_ASSETS_DIR, errors);
     ASSERT_TRUE(errors.empty()) << errors.front();
     HeadlessOptions options;
     options.seed = 1;
+    options.store_path = dir / "settings.db";
+    {
+        game::registry().reset_statics();
+        HeadlessPlatform platform(game::registry(), assets, options);
+        ASSERT_TRUE(platform.engine().start());
+        Autopilot pilot(platform.engine());
+        const CampaignRun run = run_campaign(platform, pilot, {.levels = 2, .family = 2, .retries = 1});
+        ASSERT_TRUE(run.finished) << table(run);
+        ASSERT_GE(run.rows.size(), 2u) << table(run);
+        EXPECT_EQ(run.rows.front().scene, "level_01_mode_02");
+        EXPECT_EQ(run.rows.back().scene, "level_02_mode_02");
+        EXPECT_EQ(run.rows.back().kind, "checkpoints");
+        EXPECT_EQ(game::Controller::mode, 2);
+        // The first family's progress is its own.
+        EXPECT_EQ(game::Controller::level, 1);
+    }
+    // A new run of the app on the same store: the main menu, the second mode,
+    // and its garage's level buttons.
+    game::registry().reset_statics();
     HeadlessPlatform platform(game::registry(), assets, options);
-    ASSERT_TRUE(platform.engine().start());
-    Autopilot pilot(platform.engine());
-    const CampaignRun run = run_campaign(platform, pilot, {.levels = 2, .family = 2, .retries = 1});
-    ASSERT_TRUE(run.finished) << table(run);
-    ASSERT_GE(run.rows.size(), 2u) << table(run);
-    EXPECT_EQ(run.rows.front().scene, "level_01_mode_02");
-    EXPECT_EQ(run.rows.back().scene, "level_02_mode_02");
-    EXPECT_EQ(run.rows.back().kind, "checkpoints");
-    EXPECT_EQ(game::Controller::mode, 2);
+    Engine& e = platform.engine();
+    ASSERT_TRUE(e.start());
+    for (int i = 0; i < 5 * platform.fps() && e.scene_name() != "MainMenu"; ++i) platform.frame();
+    ASSERT_EQ(e.scene_name(), "MainMenu");
+    platform.frame();
+    if (shown(e, "Canvas/Notice/Button_OK")) tap(e, "Canvas/Notice/Button_OK");
+    tap(e, "Canvas/Mode_Selection/Button_Mode_02");
+    for (int i = 0; i < 3; ++i) platform.frame();
+    ASSERT_EQ(e.scene_name(), "Shop_Mode_02");
+    for (int n = 1; n <= 4; ++n) {
+        const std::string button = "Canvas/Levels_Mode_02/Level_0" + std::to_string(n);
+        ASSERT_TRUE(shown(e, button)) << button;
+        EXPECT_EQ(shown(e, button + "/Locker"), n > 3) << button;
+    }
+    tap(e, "Canvas/Levels_Mode_02/Level_03");
+    platform.frame();
+    EXPECT_EQ(e.scene_name(), "level_03_mode_02");
 }

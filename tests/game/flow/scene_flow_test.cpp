@@ -101,20 +101,29 @@ TEST(SceneFlow, LevelButtonUnderAParentNotNamedWithANumberStaysLocked) {
 }
 
 TEST(SceneFlow, LoadingScreenOpensTheSelectedLevelAfterOneSecond) {
+    // The second family's score table goes on (or retries) through the same
+    // screen: it opens that family's level, by that family's selection.
     struct Case {
+        int32_t mode;
         int32_t selected;
         const char* scene;  // where the flow is after 1.5 s
     };
-    for (const Case& c : {Case{1, "Level_01"}, Case{10, "Level_010"}, Case{30, "Level_030"}, Case{31, "Loading"},
-                          Case{0, "Loading"}}) {
-        GameFixture f(stand_ins({"Level_01", "Level_010", "Level_030"}));
+    for (const Case& c : {Case{1, 1, "Level_01"}, Case{1, 10, "Level_010"}, Case{3, 30, "Level_030"},
+                          Case{1, 31, "Loading"}, Case{1, 0, "Loading"}, Case{2, 2, "level_02_mode_02"},
+                          Case{4, 12, "level_012_mode_02"}, Case{2, 13, "Loading"}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", level " + std::to_string(c.selected));
+        GameFixture f(stand_ins({"Level_01", "Level_010", "Level_030", "level_02_mode_02", "level_012_mode_02"}));
+        Controller::mode = c.mode;
         Controller::level = 0;
-        Controller::level_selected = c.selected;
+        const bool second = c.mode == 2 || c.mode == 4;
+        // The other family's selection points elsewhere, so a mix-up shows.
+        Controller::level_selected = second ? 10 : c.selected;
+        Controller::level_selected_mode_02 = second ? c.selected : 2;
         ASSERT_TRUE(f.start("Loading"));
         f.run(0.9);
-        EXPECT_EQ(f.engine().scene_name(), "Loading") << c.selected;
+        EXPECT_EQ(f.engine().scene_name(), "Loading");
         f.run(0.6);
-        EXPECT_EQ(f.engine().scene_name(), c.scene) << c.selected;
+        EXPECT_EQ(f.engine().scene_name(), c.scene);
         EXPECT_EQ(Controller::level, 1) << "an empty record opens with level 1";
     }
 }

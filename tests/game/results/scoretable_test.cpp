@@ -164,6 +164,51 @@ TEST(Scoretable, TheMainMenuUnlocksTheNextLevelButKeepsTheSelection) {
     }
 }
 
+// The second family (modes 2 and 4) keeps its own progress: a win raises its
+// highest level (up to its twelfth) and goes on to its next level; the first
+// family's levels and rewards stay as they were.
+TEST(Scoretable, TheSecondFamilyUnlocksAndGoesOnWithinItsOwnLevels) {
+    struct Case {
+        const char* what;
+        const char* table;
+        const char* button;
+        int reached, selected;
+        int reached_after, selected_after;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"won the highest level, play on", "Scoretable_Won", "Button_Play", 1, 1, 2, 2, "Loading"},
+        {"won a replayed level, play on", "Scoretable_Won", "Button_Play", 7, 3, 7, 4, "Loading"},
+        {"won level 11, play on", "Scoretable_Won", "Button_Play", 11, 11, 12, 12, "Loading"},
+        {"won the last level, play on", "Scoretable_Won", "Button_Play", 12, 12, 12, 12, "Loading_MainMenu"},
+        {"lost: retry", "Scoretable_Lost", "Button_Play", 5, 3, 5, 3, "Loading"},
+        {"won the highest level, menu", "Scoretable_Won", "Button_MainMenu", 4, 4, 5, 4, "Loading_MainMenu"},
+        {"won a replayed level, menu", "Scoretable_Won", "Button_MainMenu", 7, 3, 7, 3, "Loading_MainMenu"},
+        {"won the last level, menu", "Scoretable_Won", "Button_MainMenu", 12, 12, 12, 12, "Loading_MainMenu"},
+        {"lost, menu", "Scoretable_Lost", "Button_MainMenu", 4, 4, 4, 4, "Loading_MainMenu"},
+    };
+    for (const int32_t mode : {2, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            ResultsGame game;
+            Controller::mode = mode;
+            Controller::level = 6;
+            Controller::level_selected = 6;
+            Controller::level_mode_02 = c.reached;
+            Controller::level_selected_mode_02 = c.selected;
+            game.engine().spawn(TemplateRef{c.table});
+            game.frames(1);
+            game.click(std::string(c.table) + "/" + c.button);
+            EXPECT_EQ(Controller::level_mode_02, c.reached_after);
+            EXPECT_EQ(Controller::level_selected_mode_02, c.selected_after);
+            EXPECT_EQ(Controller::level, 6);
+            EXPECT_EQ(Controller::level_selected, 6);
+            game.frames(1);
+            EXPECT_TRUE(game.went_to(c.scene));
+        }
+    }
+}
+
 TEST(Scoretable, EveryEndOfAMissionLeadsToTheRightTable) {
     // The end messages hand over after 2 seconds; the declined continue offer at once.
     struct Case {

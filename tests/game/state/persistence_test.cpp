@@ -19,9 +19,10 @@ std::unique_ptr<pursuit::SettingsStore> open_store(const std::string& path, std:
 TEST(Persistence, KeyTablesHaveTheStoredFieldsInOrder) {
     const auto& read = Controller::read_order();
     const auto& write = Controller::write_order();
-    EXPECT_EQ(read.size(), 67u);
+    EXPECT_EQ(read.size(), 68u);
     EXPECT_EQ(write.size(), 68u);
     EXPECT_EQ(read.front(), "level");
+    EXPECT_EQ(read[1], "level_mode_02");
     EXPECT_EQ(read.back(), "item_d");
     EXPECT_EQ(write[1], "level_mode_02");
     EXPECT_EQ(write.back(), "mirror_mode_02");
@@ -31,11 +32,8 @@ TEST(Persistence, KeyTablesHaveTheStoredFieldsInOrder) {
         EXPECT_EQ(std::count(write.begin(), write.end(), never), 0) << never;
         EXPECT_EQ(std::count(read.begin(), read.end(), never), 0) << never;
     }
-    // Only level_mode_02 is written without being read.
-    for (const auto& k : write) {
-        const long expected = k == "level_mode_02" ? 0 : 1;
-        EXPECT_EQ(std::count(read.begin(), read.end(), k), expected) << k;
-    }
+    // Every key written is read back once.
+    for (const auto& k : write) EXPECT_EQ(std::count(read.begin(), read.end(), k), 1) << k;
 }
 
 TEST(Persistence, SavedProgressComesBackAtTheNextStart) {
@@ -58,8 +56,7 @@ TEST(Persistence, SavedProgressComesBackAtTheNextStart) {
     EXPECT_EQ(next.stat("Controller.item_b_04"), 1);
     EXPECT_EQ(next.stat("Controller.tank_mode_02"), 3);
     EXPECT_EQ(next.stat("Controller.level"), 17);
-    // Saved, but never read back.
-    EXPECT_EQ(next.stat("Controller.level_mode_02"), 1);
+    EXPECT_EQ(next.stat("Controller.level_mode_02"), 5);
     EXPECT_EQ(open_store(store)->get("level_mode_02"), 5);
     EXPECT_EQ(open_store(store)->get("player_01"), 0);
 }

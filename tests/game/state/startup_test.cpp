@@ -14,13 +14,14 @@ TEST(Startup, FreshInstallReachesMainMenuWithAnEmptyRecord) {
     EXPECT_EQ(r.dump["scene_number"], 1);
     EXPECT_EQ(r.stat("Controller.money"), 0);
     EXPECT_EQ(r.stat("Controller.level"), 1);
+    EXPECT_EQ(r.stat("Controller.level_mode_02"), 1);
     EXPECT_EQ(r.stat("Controller.control"), 0);
     EXPECT_EQ(r.stat("Controller.music"), 0);
     EXPECT_EQ(r.stat("Controller.player"), 0);
     // Fields that are never stored keep their starting values.
     for (const char* owned : {"player_01", "item_a_01", "item_a_02", "item_b_01", "item_c_01", "item_c_02",
-                              "item_d_01", "item_d_02", "item_d_03", "item_d_04", "level_mode_02",
-                              "level_selected", "level_selected_mode_02"})
+                              "item_d_01", "item_d_02", "item_d_03", "item_d_04", "level_selected",
+                              "level_selected_mode_02"})
         EXPECT_EQ(r.stat(std::string("Controller.") + owned), 1) << owned;
     EXPECT_EQ(r.count_log("Data Loaded LOCAL"), 1);
     // The record's keeper and the sound player outlive the start scene.
