@@ -10,8 +10,14 @@ endif()
 # A bad asset or script line must give its error, not abort the page.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# emscripten's libc++ has only <experimental/coroutine>, which clang calls deprecated.
-add_compile_options(-Wno-deprecated-experimental-coroutine)
+# An older emscripten's libc++ (Debian 12's 3.1.6) has only <experimental/coroutine>,
+# which its clang calls deprecated; a newer one (Debian 13's 3.1.69) has <coroutine>
+# and a clang that no longer knows the warning (an unknown one is an error here).
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-Wdeprecated-experimental-coroutine PURSUIT_WARNS_EXPERIMENTAL_COROUTINE)
+if(PURSUIT_WARNS_EXPERIMENTAL_COROUTINE)
+  add_compile_options(-Wno-deprecated-experimental-coroutine)
+endif()
 
 # The header-only libraries come from the host, through a folder that holds only them.
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
