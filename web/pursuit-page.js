@@ -5,18 +5,33 @@
 "use strict";
 (function () {
   var canvas = document.getElementById("canvas");
-  var portuguese = /^pt\b/i.test(navigator.language || "");
-  var words = portuguese
+  // What went wrong in the page, for bug reports and tests: uncaught errors,
+  // refused promises nobody handled, and the game's runtime stopping.
+  var errors = [];
+  window.addEventListener("error", function (e) { errors.push(String(e.message || e.type)); });
+  window.addEventListener("unhandledrejection", function (e) { errors.push("unhandled rejection: " + String(e.reason)); });
+  // The device's language tag, read here once: the game is handed the same tag
+  // (web.cpp asks pursuitPage.deviceLanguage) and the page's own texts follow
+  // the game's rule for it: English only for an English device, Portuguese for
+  // every other language (game/state/controller.cpp, language_for).
+  var deviceLanguage = (navigator.languages && navigator.languages[0]) || navigator.language || "en";
+  var english = /^(en([-_].*)?|english)$/i.test(deviceLanguage);
+  var words = english
     ? {
-        turn: "Vire o telefone",
-        noMotion: "Este navegador não dá o movimento do telefone: a direção por inclinação está desligada e os botões dirigem.",
-        noStorage: "Este navegador não guarda o progresso (modo privado ou armazenamento cheio): ele vale só até fechar a página.",
-      }
-    : {
         turn: "Turn your phone",
         noMotion: "This browser gives no motion from the phone: tilt steering is off, and the buttons steer.",
         noStorage: "This browser keeps no progress (private mode or full storage): it lasts until the page is closed.",
+        noWebGL: "This browser cannot draw the game: it gives no WebGL 2.",
+        noWebGLTry: "Try turning on hardware acceleration (graphics) in the browser's settings, updating the browser, or opening the game in another up-to-date browser.",
+      }
+    : {
+        turn: "Vire o telefone",
+        noMotion: "Este navegador não dá o movimento do telefone: a direção por inclinação está desligada e os botões dirigem.",
+        noStorage: "Este navegador não guarda o progresso (modo privado ou armazenamento cheio): ele vale só até fechar a página.",
+        noWebGL: "Este navegador não consegue desenhar o jogo: ele não oferece WebGL 2.",
+        noWebGLTry: "Tente ligar a aceleração de hardware (gráficos) nas configurações do navegador, atualizar o navegador ou abrir o jogo em outro navegador atualizado.",
       };
+  document.documentElement.lang = english ? "en" : "pt";
   document.getElementById("turn-text").textContent = words.turn;
 
   var ready = false;
@@ -34,6 +49,7 @@
     locateFile: function (name) { return (window.pursuitFiles && window.pursuitFiles[name]) || name; },
     print: function (t) { console.log(t); },
     printErr: function (t) { console.warn(t); },
+    onAbort: function (what) { errors.push("the game stopped: " + String(what)); },
     onRuntimeInitialized: function () {
       ready = true;
       sendSafeArea();
@@ -47,11 +63,27 @@
 
   // ---- what the game tells the page ----
   window.pursuitPage = {
+    deviceLanguage: deviceLanguage,
     firstFrame: function () {
       performance.mark("first-frame");
       document.getElementById("loading").hidden = true;
       if (!storageWorks()) notice("storage", words.noStorage);
       registerWorker();
+    },
+    // The game found no WebGL 2 context: without it nothing can be drawn, so the
+    // cover stays and says why, and what the player can try.
+    cannotDraw: function () {
+      var cover = document.getElementById("loading");
+      var why = document.createElement("p");
+      why.id = "cannot-draw";
+      why.className = "cover-message";
+      why.textContent = words.noWebGL;
+      var hint = document.createElement("p");
+      hint.className = "cover-hint";
+      hint.textContent = words.noWebGLTry;
+      cover.appendChild(why);
+      cover.appendChild(hint);
+      cover.hidden = false;
     },
   };
 
@@ -260,6 +292,7 @@
   // ---- window.pursuit: for tests and bug reports ----
   window.pursuit = {
     ready: function () { return ready; },
+    errors: function () { return errors.slice(); },
     // The simulator's dump of the game's state; `true`: as its text, to the byte.
     dump: function (text) {
       var t = call("pursuit_dump", "string", [], []) || "{}";

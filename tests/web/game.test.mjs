@@ -329,3 +329,17 @@ test("installed once, the game starts and plays offline, and a new build takes o
     await context.close();
   }
 });
+
+test("the page's own texts and the game pick the same language, English only for English", async () => {
+  for (const [locale, english] of [["en-US", true], ["en-GB", true], ["pt-BR", false], ["fr-FR", false], ["de", false], ["ja-JP", false]]) {
+    // Held upright, so the page's own "turn your phone" cover is what the player sees.
+    const context = await browser.newContext({ ...h.phone, viewport: { width: 390, height: 844 }, locale });
+    const page = await h.open(context, server.url);
+    await h.until(page, () => window.pursuit.ready());
+    const pageSays = (await page.innerText("#turn")).trim();
+    const game = await page.evaluate(() => window.pursuit.get("Controller.language"));
+    assert.match(pageSays, english ? /Turn your phone/ : /Vire o telefone/, `${locale}: the page says '${pageSays}'`);
+    assert.equal(game, english ? 0 : 1, `${locale}: the game's language`);
+    await context.close();
+  }
+});

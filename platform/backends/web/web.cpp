@@ -29,8 +29,12 @@
 
 // ---- the browser, reached from C++ ----
 
+// The page reads the device's language tag once, so that its own texts and the
+// game's pick their language from the same tag.
 EM_JS(char*, web_language, (), {
-    var tag = (navigator.languages && navigator.languages[0]) || navigator.language || "en";
+    var page = window["pursuitPage"];
+    var tag = (page && page["deviceLanguage"]) || (navigator.languages && navigator.languages[0]) ||
+              navigator.language || "en";
     var n = lengthBytesUTF8(tag) + 1;
     var p = _malloc(n);
     stringToUTF8(tag, p, n);
@@ -59,6 +63,10 @@ EM_JS(void, web_vibrate, (int ms), {
 
 EM_JS(void, web_first_frame, (), {
     if (window["pursuitPage"]) window["pursuitPage"]["firstFrame"]();
+});
+
+EM_JS(void, web_cannot_draw, (), {
+    if (window["pursuitPage"]) window["pursuitPage"]["cannotDraw"]();
 });
 
 namespace pursuit {
@@ -382,6 +390,7 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->gl = emscripten_webgl_create_context(options.canvas.c_str(), &attrs);
     if (w->gl <= 0) {
         emscripten_log(EM_LOG_ERROR, "pursuit: this browser gives no WebGL2 context");
+        web_cannot_draw();
         return 1;
     }
     emscripten_webgl_make_context_current(w->gl);
