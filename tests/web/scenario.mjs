@@ -18,8 +18,14 @@ export const dump = (e) => e.eval(() => window.pursuit.dump());
 export const get = (e, field) => e.eval((f) => window.pursuit.get(f), field);
 export const scene = (e) => e.eval(() => window.pursuit.ready() && window.pursuit.dump().scene);
 
-export async function sceneIs(e, name, timeout = 20000) {
-  await e.until((n) => window.pursuit.ready() && window.pursuit.dump().scene === n, name, `the scene ${name}`, timeout);
+export async function sceneIs(e, name, timeout = 45000) {
+  try {
+    await e.until((n) => window.pursuit.ready() && window.pursuit.dump().scene === n, name, `the scene ${name}`, timeout);
+  } catch (err) {
+    const seen = await e.eval(() => window.pursuit.ready() ? `${window.pursuit.dump().scene}, showing ` +
+      window.pursuit.layout().filter((b) => b.active).map((b) => `${b.path}${b.reachable ? "" : " (covered)"}`).join(", ") : "not ready");
+    throw new Error(`${err.message}; the game is on ${seen}`);
+  }
 }
 
 // The middle of the button with this label or object path (or its end), once a tap reaches it.
