@@ -1,6 +1,7 @@
 // The promotion picture decoder on downloaded bytes: refused with a reason or
-// decoded within the limits, never a sanitizer report inside the decoder (the
-// game's guarded copy of stb_image, instrumented like everything in this build).
+// decoded within the limits, never a sanitizer report inside the decoders
+// (libspng, zlib and libjpeg-turbo, built here from Debian's sources and
+// instrumented like everything in this build).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/core/log.hpp"
 #include "platform/services/opener.hpp"
@@ -148,7 +149,9 @@ private:
         }
         if (r.kind == Kind::picture) {
             std::string why;
-            resp.picture = decode_picture(r.body, limits_.picture, why);
+            std::vector<std::string> notes;
+            resp.picture = decode_picture(r.body, limits_.picture, why, &notes);
+            for (const std::string& note : notes) log_.info(r.url + ": " + note);
             if (!resp.picture) {
                 resp.network_error = true;
                 resp.error = r.url + ": " + why;

@@ -10,10 +10,15 @@
 namespace pursuit {
 namespace {
 
-// Downloaded bytes are hostile, and the decoder has branches that misbehave on
-// some malformed files. Only PNG and JPEG reach it, and only once their structure
-// has been walked here: every chunk or segment inside the bytes, and none of the
-// shapes known to reach those branches.
+// Downloaded bytes are hostile. Only PNG and JPEG reach the decoders, and only
+// once their structure has been walked here: every chunk or segment inside the
+// bytes, none of the shapes that have made decoders misbehave, and the size the
+// header claims within the limits.
+
+struct ClaimedSize {
+    bool known = false;
+    long long width = 0, height = 0;
+};
 
 uint32_t be32(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -25,8 +30,8 @@ bool is_jpeg(std::string_view b) {
            static_cast<unsigned char>(b[2]) == 0xFF;
 }
 
-// Why a PNG is refused, or "" when its chunks are sound.
-std::string png_refusal(std::string_view b) {
+// Why a PNG is refused, or "" when its chunks are sound; `size` from its header.
+std::string png_refusal(std::string_view b, ClaimedSize& size) {
     const auto* d = reinterpret_cast<const unsigned char*>(b.data());
     size_t pos = 8;
     bool first = true;
@@ -35,6 +40,10 @@ std::string png_refusal(std::string_view b) {
         const std::string_view type = b.substr(pos + 4, 4);
         if (length > b.size() - pos - 12) return "a PNG chunk runs past the end of the picture";
         if (first && type != "IHDR") return "a PNG that does not start with its header chunk";
+        if (first) {
+            if (length != 13) return "a PNG header chunk of " + std::to_string(length) + " bytes, not 13";
+            size = {true, be32(d + pos + 8), be32(d + pos + 12)};
+        }
         first = false;
         if (type == "IDAT" && length == 0) return "a PNG with an empty image data chunk";
         if (type == "IEND") return {};
@@ -43,8 +52,9 @@ std::string png_refusal(std::string_view b) {
     return "a PNG without its end chunk";
 }
 
-// Why a JPEG is refused, or "" when its segments are sound.
-std::string jpeg_refusal(std::string_view b) {
+// Why a JPEG is refused, or "" when its segments are sound; `size` from its
+// first frame header (the one the decoder reads), when it has one.
+std::string jpeg_refusal(std::string_view b, ClaimedSize& size) {
     const auto* d = reinterpret_cast<const unsigned char*>(b.data());
     const size_t n = b.size();
     size_t pos = 2;
@@ -64,6 +74,10 @@ std::string jpeg_refusal(std::string_view b) {
             framed = true;
             progressive = marker == 0xC2;
         }
+        // A frame header of any coding: precision, height, width.
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && !size.known && length >= 7)
+            size = {true, (d[pos + 3] << 8) | d[pos + 4], (d[pos + 5] << 8) | d[pos + 6]};
         if (marker == 0xC4) {
             // Huffman tables: each is a class and slot byte, 16 counts and as many
             // values as they add up to, at most 256.
@@ -120,7 +134,7 @@ std::string jpeg_refusal(std::string_view b) {
 }  // namespace
 
 std::shared_ptr<const DecodedPicture> decode_picture(std::string_view bytes, const PictureLimits& limits,
-                                                     std::string& error) {
+                                                     std::string& error, std::vector<std::string>* warnings) {
     if (bytes.empty()) {
         error = "the picture is empty";
         return nullptr;
@@ -133,35 +147,35 @@ std::shared_ptr<const DecodedPicture> decode_picture(std::string_view bytes, con
         error = "not a picture: only PNG and JPEG are accepted";
         return nullptr;
     }
-    if (const std::string why = is_png(bytes) ? png_refusal(bytes) : jpeg_refusal(bytes); !why.empty()) {
+    ClaimedSize claimed;
+    if (const std::string why = is_png(bytes) ? png_refusal(bytes, claimed) : jpeg_refusal(bytes, claimed);
+        !why.empty()) {
         error = "not a picture: " + why;
         return nullptr;
     }
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const int len = static_cast<int>(bytes.size());
-    int w = 0, h = 0, channels = 0;
-    if (!picture_decoder::info(data, len, &w, &h, &channels)) {
-        error = std::string("not a picture: ") + picture_decoder::failure_reason();
+    if (claimed.known) {
+        if (std::string why = picture_size_refusal(claimed.width, claimed.height, limits); !why.empty()) {
+            error = std::move(why);
+            return nullptr;
+        }
+    }
+    picture_decoder::Decoded decoded =
+        is_png(bytes) ? picture_decoder::decode_png(bytes, limits) : picture_decoder::decode_jpeg(bytes, limits);
+    if (!decoded.picture) {
+        error = std::move(decoded.error);
         return nullptr;
     }
-    if (w <= 0 || h <= 0 || w > limits.max_width || h > limits.max_height ||
-        static_cast<long long>(w) * h > limits.max_pixels) {
-        error = "the picture is " + std::to_string(w) + "x" + std::to_string(h) + ", larger than the " +
-                std::to_string(limits.max_width) + "x" + std::to_string(limits.max_height) + " (" +
-                std::to_string(limits.max_pixels) + " pixels) we accept";
-        return nullptr;
-    }
-    unsigned char* pixels = picture_decoder::load_rgba(data, len, &w, &h);
-    if (!pixels) {
-        error = std::string("cannot decode the picture: ") + picture_decoder::failure_reason();
-        return nullptr;
-    }
-    auto out = std::make_shared<DecodedPicture>();
-    out->width = w;
-    out->height = h;
-    out->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    picture_decoder::release(pixels);
-    return out;
+    if (warnings) warnings->insert(warnings->end(), decoded.warnings.begin(), decoded.warnings.end());
+    return decoded.picture;
+}
+
+std::string picture_size_refusal(long long width, long long height, const PictureLimits& limits) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width <= 0 || height <= 0) return "the picture is " + size + ": it has no pixels";
+    if (width > limits.max_width || height > limits.max_height || width * height > limits.max_pixels)
+        return "the picture is " + size + ", larger than the " + std::to_string(limits.max_width) + "x" +
+               std::to_string(limits.max_height) + " (" + std::to_string(limits.max_pixels) + " pixels) we accept";
+    return {};
 }
 
 namespace {

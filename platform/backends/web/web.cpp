@@ -415,7 +415,7 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->leaderboard = open_web_leaderboard(report);
     w->ads = make_local_advertising(log);
     w->analytics = make_local_analytics(log);
-    w->http = make_fetch_http();
+    w->http = make_fetch_http(log);
     w->opener = make_web_opener(log);
     w->recorded_leaderboard = recorded_leaderboard(*w->leaderboard, *w->recorder);
     w->services.leaderboard = w->recorded_leaderboard.get();

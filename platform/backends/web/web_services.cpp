@@ -138,7 +138,7 @@ FetchHttp* fetcher = nullptr;
 
 class FetchHttp final : public HttpClient {
 public:
-    explicit FetchHttp(HttpLimits limits) : limits_(limits) { fetcher = this; }
+    FetchHttp(Log& log, HttpLimits limits) : log_(log), limits_(limits) { fetcher = this; }
     ~FetchHttp() override {
         if (fetcher == this) fetcher = nullptr;
     }
@@ -181,7 +181,9 @@ public:
             resp.body = std::move(body);
         } else if (it->second.kind == Kind::picture) {
             std::string why;
-            resp.picture = decode_picture(body, limits_.picture, why);
+            std::vector<std::string> notes;
+            resp.picture = decode_picture(body, limits_.picture, why, &notes);
+            for (const std::string& note : notes) log_.info(url + ": " + note);
             if (!resp.picture) {
                 resp.network_error = true;
                 resp.error = url + ": " + why;
@@ -209,6 +211,7 @@ private:
         running_.erase(it);
     }
 
+    Log& log_;
     HttpLimits limits_;
     int next_id_ = 1;
     std::map<int, Request> running_;
@@ -244,7 +247,7 @@ std::unique_ptr<Leaderboard> open_web_leaderboard(const StoreErrorSink& report) 
     return open_item_leaderboard(local_storage(), report);
 }
 
-std::unique_ptr<HttpClient> make_fetch_http() { return std::make_unique<FetchHttp>(HttpLimits{}); }
+std::unique_ptr<HttpClient> make_fetch_http(Log& log) { return std::make_unique<FetchHttp>(log, HttpLimits{}); }
 
 std::unique_ptr<AddressOpener> make_web_opener(Log& log) { return std::make_unique<WebOpener>(log); }
 

@@ -19,7 +19,7 @@ std::unique_ptr<Leaderboard> open_web_leaderboard(const StoreErrorSink& report);
 
 // Downloads through the browser's fetch, with the native client's limits: http
 // and https only, at most 2 MiB, 15 s. Failures come back as failed responses.
-std::unique_ptr<HttpClient> make_fetch_http();
+std::unique_ptr<HttpClient> make_fetch_http(Log& log);
 
 // Opens web addresses in a new tab, without handing it this page (noopener); the
 // same refusals as the desktop opener, and store links, which a browser cannot
