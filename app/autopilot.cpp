@@ -47,9 +47,6 @@ constexpr float low_life = 0.5f;
 constexpr int wanted_ammo = 100;
 constexpr float wanted_life = 0.85f;
 
-// A level scene of either family ("Level_07", "level_010_mode_02").
-bool level_scene(const std::string& scene) { return scene.rfind("Level_0", 0) == 0 || scene.rfind("level_0", 0) == 0; }
-
 int nearest_lane(float x) {
     int best = 0;
     for (int i = 1; i < 4; ++i)
@@ -211,7 +208,7 @@ void Autopilot::screens() {
     const std::string& scene = engine_.scene_name();
     std::string screen;
     std::string button;
-    if (level_scene(scene)) {
+    if (engine_.in_level()) {
         // A new mission: the next time between missions starts with the garages again.
         cars_done_ = false;
         cars_browsed_ = false;

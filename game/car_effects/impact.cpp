@@ -40,6 +40,8 @@ void Impact_Effects::on_frame() {
     const float dt = engine().delta_time();
     shake = std::max(0.f, shake - dt * shake_fade);
     flash = std::max(0.f, flash - dt * flash_fade);
+    engine().presentation().shake = shake;
+    engine().presentation().flash = flash;
 }
 
 // Every model of the car takes the burnt colour; a continue brings the car back as it was.

@@ -241,6 +241,7 @@ void Pause::on_start() {
     engine().set_time_scale(0);
     Controller::can_play = false;
     Controller::paused = true;
+    engine().presentation().paused = true;
 }
 
 void Pause::Play() {
@@ -248,6 +249,7 @@ void Pause::Play() {
     engine().set_time_scale(1);
     Controller::can_play = true;
     Controller::paused = false;
+    engine().presentation().paused = false;
     engine().destroy(&object());
 }
 
@@ -257,6 +259,7 @@ void Pause::MainMenu() {
     engine().set_time_scale(1);
     Controller::can_play = true;
     Controller::paused = false;
+    engine().presentation().paused = false;
     engine().load_scene("Loading_MainMenu");
 }
 

@@ -1,5 +1,6 @@
 #include "game/player/camera_follow.hpp"
 
+#include "game/player/player.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
@@ -10,6 +11,9 @@ void Camera_Follow::describe(Describe<Camera_Follow>& d) {
 
 void Camera_Follow::on_late_frame() {
     if (!player) player = engine().find("Player");
+    // The drawn view rushes with the car's speed and closes in on it.
+    engine().presentation().speed = Player::speed;
+    engine().presentation().chased = player;
     if (!player) return;
     Vec3 p = object().position();
     p.z = player->position().z + distance;

@@ -51,7 +51,12 @@ void Player::describe(Describe<Player>& d) {
         .message("Lose", &Player::Lose);
 }
 
-void Player::on_create() { object().name = "Player"; }
+void Player::on_create() {
+    object().name = "Player";
+    // The car is what the view chases, on a screen without a camera of its own too (the garage).
+    Presentation& shown = engine().presentation();
+    if (!shown.chased || shown.chased->destroyed() || !shown.chased->active()) shown.chased = object().ref();
+}
 
 void Player::on_start() {
     speed = cruise_speed;

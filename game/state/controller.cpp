@@ -173,9 +173,13 @@ void GamePlay_Controller::describe(Describe<GamePlay_Controller>& d) {
     d.field("night_set", &GamePlay_Controller::night_set).shared("night", &night);
 }
 
+// The engine lights the world as `night` says, whether set here or by a script.
+void GamePlay_Controller::on_late_frame() { engine().presentation().night = night; }
+
 void GamePlay_Controller::on_create() {
     if (ObjectRef ads = engine().find("Ads")) engine().send(ads, "Banner_Hide");
     night = night_set;
+    engine().presentation().night = night;
     // Only the chase counts stopped suspects; every other level's table must read 0.
     SuspectsStopped_Controller::suspects_stopped = 0;
     SuspectsStopped_Controller::suspects_stopped_counter = 0;

@@ -105,6 +105,7 @@ public:
     bool night_set = false;
 
     void on_create() override;
+    void on_late_frame() override;
 };
 
 }  // namespace pursuit::game

@@ -47,11 +47,19 @@ struct Button {
     std::vector<ButtonBinding> release;  // pointer came up after a press
     std::vector<ButtonBinding> click;    // a press and release on the button
     bool interactable = true;
+    // Clicked for the player when the game loses their attention (the window's
+    // focus, the page hidden) and is not paused already.
+    bool pauses = false;
 };
 
 struct Picture {
     std::string image;
     Vec3 color{1, 1, 1};
+};
+
+// The world is drawn through the first active object that has one.
+struct Camera {
+    float fov = 60;  // degrees, top to bottom of the frame
 };
 
 struct Model {

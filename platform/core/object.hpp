@@ -105,6 +105,7 @@ public:
     std::optional<Model> model;
     std::optional<SoundSource> sound;
     std::optional<Animator> animator;
+    std::optional<Camera> camera;
 
     bool kept() const { return kept_; }
 

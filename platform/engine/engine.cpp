@@ -609,6 +609,7 @@ bool Engine::open_scene(const std::string& name) {
     flush_destroys();
     scene_name_ = name;
     scene_number_ = assets_.scene_number(name);
+    scene_is_level_ = made.level;
     if (services_.events) services_.events->record("scene", "load", Json::array({name, scene_number_}));
     for (const ObjectRef& r : made.objects)
         if (Object* o = r.get()) o->staged_ = false;

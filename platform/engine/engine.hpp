@@ -35,6 +35,18 @@ class SettingsStore;
 struct Services;
 struct ContactEvent;
 
+// What the game tells the engine about how it is to be shown, in the engine's
+// own terms: the renderer, the view, the focus pause and the backends read
+// these, never the game's classes, fields or object names.
+struct Presentation {
+    bool night = false;  // the world is lit for night: headlights, a dark ground
+    float flash = 0;     // 0..1: a knock flushes the view red
+    float shake = 0;     // 0..1: a knock shakes the view round the camera
+    bool paused = false;  // the game is paused already: losing focus pauses nothing
+    float speed = 0;      // world units a second of what the camera chases: the view rushes with it
+    ObjectRef chased;     // what the view chases: a rushing view closes in on it; without a camera, seen from behind
+};
+
 struct EngineConfig {
     float physics_step = 0.02f;
     // A long frame runs at most this many steps; the rest of its time is dropped
@@ -110,6 +122,8 @@ public:
     void load_scene(std::string_view name);
     void load_scene(int number);
     const std::string& scene_name() const { return scene_name_; }
+    // The open scene is a level, where a mission is played (its file says "level": true).
+    bool in_level() const { return scene_is_level_; }
     int scene_number() const { return scene_number_; }
 
     // ---- time ----
@@ -121,6 +135,9 @@ public:
     double game_time() const { return game_time_; }
     double real_time() const { return real_time_; }
     uint64_t frame_count() const { return frame_; }
+
+    Presentation& presentation() { return presentation_; }
+    const Presentation& presentation() const { return presentation_; }
 
     // ---- facilities ----
     Random& random() { return random_; }
@@ -235,6 +252,8 @@ private:
 
     std::string scene_name_;
     int scene_number_ = -1;
+    bool scene_is_level_ = false;
+    Presentation presentation_;
     std::optional<std::string> pending_scene_;
 
     float time_scale_ = 1;

@@ -112,6 +112,7 @@ struct TemplatePlans::Plan {
         std::optional<Model> model;
         std::optional<SoundSource> sound;
         std::optional<Animator> animator;
+        std::optional<Camera> camera;
         std::vector<Behaviour> behaviours;
     };
     std::vector<Node> nodes;
@@ -132,7 +133,7 @@ public:
             if (!d.is_object() || !d.contains("objects") || !d["objects"].is_array()) {
                 out_.errors.push_back(file_.file + ": expected {\"objects\": [...]} at the top");
             } else {
-                Fields(d, file_.file, out_.errors).skip("objects").done();
+                Fields(d, file_.file, out_.errors).get("level", out_.level).skip("objects").done();
                 for (const Json& o : d["objects"]) make(o, parent);
             }
         } else {
@@ -198,6 +199,7 @@ private:
             n.model = o->model;
             n.sound = o->sound;
             n.animator = o->animator;
+            n.camera = o->camera;
             for (const auto& b : o->behaviours_) {
                 auto it = pending.find(b.get());
                 if (it == pending.end()) return nullptr;
@@ -232,6 +234,7 @@ private:
             o->model = n.model;
             o->sound = n.sound;
             o->animator = n.animator;
+            o->camera = n.camera;
             for (const TemplatePlans::Plan::Behaviour& b : n.behaviours) {
                 std::unique_ptr<Behaviour> m = b.info->make();
                 m->info_ = b.info;
@@ -289,9 +292,10 @@ private:
             c.get("text", v.text).get("size", v.size).get("color", v.color).get("anchor", v.anchor).get("world_space", v.world_space);
         });
         component(j, "button", where, o->button, [&](Fields& c, Button& v) {
-            c.bindings("press", v.press).bindings("release", v.release).bindings("click", v.click).get("interactable", v.interactable);
+            c.bindings("press", v.press).bindings("release", v.release).bindings("click", v.click).get("interactable", v.interactable).get("pauses", v.pauses);
         });
         component(j, "picture", where, o->picture, [&](Fields& c, Picture& v) { c.get("image", v.image).get("color", v.color); });
+        component(j, "camera", where, o->camera, [&](Fields& c, Camera& v) { c.get("fov", v.fov); });
         component(j, "model", where, o->model, [&](Fields& c, Model& v) { c.get("name", v.name).get("visible", v.visible); });
         component(j, "sound", where, o->sound, [&](Fields& c, SoundSource& v) {
             c.get("clip", v.clip).get("volume", v.volume).get("pitch", v.pitch).get("loop", v.loop).get("play_on_start", v.play_on_start).get("music", v.music);
@@ -299,7 +303,7 @@ private:
         component(j, "animator", where, o->animator, [&](Fields& c, Animator& v) {
             c.get("controller", v.controller).parameters("parameters", v.parameters);
         });
-        f.skip("collider").skip("body").skip("text").skip("button").skip("picture").skip("model").skip("sound").skip("animator");
+        f.skip("collider").skip("body").skip("text").skip("button").skip("picture").skip("model").skip("sound").skip("animator").skip("camera");
 
         f.skip("behaviours");
         if (j.contains("behaviours")) {

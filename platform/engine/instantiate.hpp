@@ -34,6 +34,7 @@ private:
 struct Instantiated {
     std::vector<ObjectRef> objects;  // every object made, parents before children, in file order
     std::vector<std::string> errors;
+    bool level = false;  // a scene file's "level": a mission is played in it
 };
 
 // Makes the objects of a scene file (`is_scene`) or of one template under

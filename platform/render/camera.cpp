@@ -4,17 +4,9 @@
 #include <cmath>
 
 #include "platform/engine/engine.hpp"
-#include "platform/reflect/reflect.hpp"
 #include "platform/render/ui_layout.hpp"
 
 namespace pursuit::render {
-
-float shared_number(const Engine& engine, std::string_view name) {
-    const StaticInfo* s = engine.registry().find_static(name);
-    if (!s) return 0;
-    const Json v = s->write();
-    return v.is_number() ? v.get<float>() : 0;
-}
 
 namespace {
 
@@ -33,24 +25,32 @@ float rush_at(float speed) {
     return x * x * (3 - 2 * x);
 }
 
-View scene_view(const Engine& engine) {
+View scene_view(Engine& engine) {
     View v;
-    if (ObjectRef cam = engine.find("Main Camera")) {
-        v.eye = cam->position();
-        v.rotation = cam->rotation();
-    } else if (ObjectRef player = engine.find("Player")) {
-        v.eye = player->position() + Vec3{0, 4.5f, -9};
-    } else {
-        v.world = false;
+    v.world = false;
+    engine.for_each_object([&](Object& o) {
+        if (v.world || !o.camera || o.destroyed() || !o.active()) return;
+        v.eye = o.position();
+        v.rotation = o.rotation();
+        v.fov_y = o.camera->fov;
+        v.world = true;
+    });
+    const Presentation& shown = engine.presentation();
+    const Object* chased = shown.chased.get();
+    if (chased && (chased->destroyed() || !chased->active())) chased = nullptr;
+    if (!v.world && chased) {
+        // No camera: a chase view behind what the game chases (a car in the garage).
+        v.eye = chased->position() + Vec3{0, 4.5f, -9};
+        v.world = true;
     }
     if (v.world) {
-        v.rush = rush_at(shared_number(engine, "Player.speed"));
+        v.rush = rush_at(shown.speed);
         const float rest = v.fov_y;
         v.fov_y += rush_fov * v.rush;
         // The eye closes in as the view widens, so the car keeps its size while the
         // roadside rushes out to the edges.
-        if (ObjectRef player = engine.find("Player"); player && v.rush > 0) {
-            const Vec3 to = player->position() - v.eye;
+        if (chased && v.rush > 0) {
+            const Vec3 to = chased->position() - v.eye;
             const float reach = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
             const float closer = reach * (1 - std::tan(rest * 3.14159265f / 360) / std::tan(v.fov_y * 3.14159265f / 360));
             v.eye = v.eye + v.rotation.rotate({0, 0, closer});
@@ -62,7 +62,7 @@ View scene_view(const Engine& engine) {
     }
     // A knock shakes the view, not the camera: the game's camera object stays where the
     // chase puts it, and the drawn eye jitters round it, harder for a harder knock.
-    if (const float shake = shared_number(engine, "Impact_Effects.shake"); shake > 0 && v.world) {
+    if (const float shake = engine.presentation().shake; shake > 0 && v.world) {
         const float t = static_cast<float>(engine.real_time());
         const float k = shake * shake * shake_reach;
         v.eye = v.eye + v.rotation.rotate({k * (std::sin(t * 47.f) + 0.5f * std::sin(t * 83.f)), k * (std::sin(t * 61.f + 1.3f) + 0.5f * std::sin(t * 29.f)), 0});

@@ -1,8 +1,6 @@
 #pragma once
 // The view the world is drawn through: the scene's camera, where the renderer and
 // the layout checks both read it, so a test can tell where a car falls on the screen.
-#include <string_view>
-
 #include "platform/core/math.hpp"
 
 namespace pursuit {
@@ -24,12 +22,9 @@ struct View {
 // near the fastest cars' top speed.
 float rush_at(float speed);
 
-// A number the game shares by name ("Class.field"), 0 when there is none: the view reads
-// the game's knocks this way and stays free of game code.
-float shared_number(const Engine& engine, std::string_view name);
-
-// The scene's "Main Camera", else a chase view behind the player, else no world at all.
-View scene_view(const Engine& engine);
+// Through the scene's camera (the first active object with one), else from behind what
+// the game says it chases, shaken as the game says; with neither, no world at all.
+View scene_view(Engine& engine);
 
 // Where a world point falls in the 1280x720 reference frame (origin bottom left, y up);
 // false when it lies behind the camera.

@@ -16,7 +16,6 @@
 #include <unordered_map>
 
 #include "platform/engine/engine.hpp"
-#include "platform/reflect/reflect.hpp"
 #include "platform/render/animation.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/font_atlas.hpp"
@@ -440,13 +439,6 @@ std::string undrawable_characters(const std::string& text) {
         if (!covered) missing += text.substr(start, i - start);
     }
     return missing;
-}
-
-bool is_night(const Engine& engine) {
-    const StaticInfo* s = engine.registry().find_static("GamePlay_Controller.night");
-    if (!s) return false;
-    const Json v = s->write();
-    return v.is_boolean() && v.get<bool>();
 }
 
 struct Renderer::Impl {
@@ -976,7 +968,7 @@ Rect overlay_card(const std::vector<UiItem>& items, size_t index) {
 
 void Renderer::draw(Engine& engine, int width, int height) {
     Impl& r = *impl_;
-    const bool night = is_night(engine);
+    const bool night = engine.presentation().night;
     const float t = static_cast<float>(engine.real_time());
     r.animations.update(engine, engine.real_time());
     glViewport(0, 0, width, height);
@@ -1021,7 +1013,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
         add_speed_lines(streaks, view, width, height, static_cast<float>(engine.game_time()));
         r.draw_batch(r.shapes(), ortho(static_cast<float>(width), static_cast<float>(height)), streaks);
     }
-    if (const float flash = shared_number(engine, "Impact_Effects.flash"); flash > 0 && world) {
+    if (const float flash = engine.presentation().flash; flash > 0 && world) {
         // A hit: the whole view flushes red for a moment.
         r.use_pass(Pass::overlay);
         std::vector<BatchVertex> red;

@@ -66,8 +66,4 @@ private:
 // draws them all): those would be left out of the drawn text.
 std::string undrawable_characters(const std::string& text);
 
-// Whether the scene is lit as night: the game's night flag, read by name so the
-// engine layer stays free of game code.
-bool is_night(const Engine& engine);
-
 }  // namespace pursuit::render

@@ -614,13 +614,15 @@ bool FocusPause::focus_lost(Engine& engine, Input& input) {
     }
     input.set_pointer_held(false);
     if (sent_this_frame_) return false;
-    const StaticInfo* paused = engine.registry().find_static("Controller.paused");
-    if (paused && paused->write() == Json(true)) return false;
-    ObjectRef pause = engine.find("Pause_Button");
-    if (!pause || !pause->button || !pause->button->interactable) return false;
+    if (engine.presentation().paused) return false;
+    Object* pause = nullptr;
+    engine.for_each_object([&](Object& o) {
+        if (!pause && o.button && o.button->pauses && o.active() && !o.destroyed()) pause = &o;
+    });
+    if (!pause || !pause->button->interactable) return false;
     // A copy: a click may change the button it came from.
     const std::vector<ButtonBinding> calls = pause->button->click;
-    for (const ButtonBinding& b : calls) engine.call(b.target ? b.target.get() : pause.get(), b.call);
+    for (const ButtonBinding& b : calls) engine.call(b.target ? b.target.get() : pause, b.call);
     sent_this_frame_ = true;
     return true;
 }

@@ -141,7 +141,7 @@ std::unique_ptr<Leaderboard> replayed_leaderboard(const Replay& replay);
 // Losing the player's attention (the window's focus, the page hidden): every held key and pointer is let go (their key-up
 // edges reach the game, so no control sticks on), and, unless the game is paused
 // already, the on-screen pause button's click is sent as if the player had pressed
-// it. Resuming stays the player's choice. The pause is sent at most once until a
+// it (the button whose data says it pauses). Resuming stays the player's choice. The pause is sent at most once until a
 // frame has run, since the pause takes hold only in the pause panel's first frame.
 class FocusPause {
 public:

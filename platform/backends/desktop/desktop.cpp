@@ -184,8 +184,6 @@ bool write_text(const std::filesystem::path& path, const std::string& text) {
     return ok;
 }
 
-bool in_level(const Engine& engine) { return engine.scene_name().rfind("Level_", 0) == 0; }
-
 // The replay goes beside the store, written whole under another name first so a
 // crash mid-write leaves the previous one.
 void save_replay(const ReplayRecorder& recorder, const std::filesystem::path& path, Log& log) {
@@ -200,6 +198,14 @@ void save_replay(const ReplayRecorder& recorder, const std::filesystem::path& pa
 }
 
 }  // namespace
+
+void play_frame(Controls& controls, const ReplayRecorder& recorder, const std::filesystem::path& replay_path, double dt) {
+    Engine& engine = controls.engine();
+    const bool was_in_level = engine.in_level();
+    controls.tick(dt);
+    // A mission over: its replay (the run up to here) is kept.
+    if (was_in_level && !engine.in_level()) save_replay(recorder, replay_path, engine.log());
+}
 
 int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopOptions& options) {
     glfwSetErrorCallback([](int code, const char* what) { std::cerr << "pursuit: window system: " << what << " (" << code << ")\n"; });
@@ -306,11 +312,8 @@ int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopO
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         if (dt > 0.25) dt = 0.25;  // a dragged or stalled window does not fast-forward the chase
-        const bool was_in_level = in_level(engine);
-        controls.tick(dt);
+        play_frame(controls, recorder, replay_path, dt);
         clock += dt;
-        // A mission over: its replay (the run up to here) is kept.
-        if (was_in_level && !in_level(engine)) save_replay(recorder, replay_path, log);
         if (sound) {
             sound_sync.frame(engine, *sound);
             sound->update(static_cast<float>(dt));

@@ -10,6 +10,8 @@ namespace pursuit {
 
 class Registry;
 class AssetSet;
+class Controls;
+class ReplayRecorder;
 
 struct DesktopOptions {
     std::optional<std::filesystem::path> store_path;  // none: the store's default path (store.hpp)
@@ -25,6 +27,11 @@ struct DesktopOptions {
 
 // The language tag of the system (LANG / LC_ALL, "en_GB.UTF-8" -> "en-GB"), "en" when unset.
 std::string system_language();
+
+// One turn of the window's loop as the game sees it: the game's frame, and, when that
+// frame took the game out of a level (a mission over), the run so far kept at
+// `replay_path`, written whole under another name first.
+void play_frame(Controls& controls, const ReplayRecorder& recorder, const std::filesystem::path& replay_path, double dt);
 
 // Runs the game until its window closes or the game quits; the process exit code.
 int run_desktop(const Registry& registry, const AssetSet& assets, const DesktopOptions& options);

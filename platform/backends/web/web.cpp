@@ -289,10 +289,7 @@ struct Web {
         }
     }
 
-    bool in_level() const {
-        const std::string& s = engine->scene_name();
-        return s.rfind("Level_", 0) == 0 || s.rfind("level_", 0) == 0;
-    }
+    bool in_level() const { return engine->in_level(); }
 
     // Makes the font's remaining glyphs, then reads and composes the scenes and
     // templates not asked for yet, a few milliseconds a frame while the menus

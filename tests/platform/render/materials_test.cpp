@@ -22,7 +22,7 @@ protected:
 
 TEST_F(WorldFrames, AModelTakesItsPicturesColourAndChangesWithIt) {
     // A life bar filling the middle of the view from a level camera.
-    w.scene("Main", objects({object("Main Camera", {{"position", {0, 0, -4}}}),
+    w.scene("Main", objects({object("Main Camera", {{"position", {0, 0, -4}}, {"camera", Json::object()}}),
                              object("Bar", {{"position", {-1, 0, 0}},
                                             {"scale", {2, 4, 1}},
                                             {"model", {{"name", "lifebar"}}},
@@ -56,7 +56,9 @@ TEST_F(WorldFrames, ModelsShowTheirNearSideFromAnyViewMirroredOrNot) {
     };
     for (const auto& c : cases) {
         const float x = c.grey ? 0.f : c.scale[0].get<float>() < 0 ? 1.f : -1.f;
-        w.scene("Main", objects({object("Main Camera", c.camera),
+        Json camera = c.camera;
+        camera["camera"] = Json::object();
+        w.scene("Main", objects({object("Main Camera", camera),
                                  object("Thing", {{"position", {x, 0, 0}},
                                                   {"scale", c.scale},
                                                   {"model", {{"name", c.model}}},
@@ -81,7 +83,7 @@ TEST_F(WorldFrames, SkyAboveTheHorizonAndGroundBelowItWhateverTheCameraLooksAt) 
         {"straight up", -90, true, false},
     };
     for (const auto& c : cases) {
-        w.scene("Main", objects({object("Main Camera", {{"position", {0, 4.5, 0}}, {"euler", {c.pitch, 0, 0}}})}));
+        w.scene("Main", objects({object("Main Camera", {{"position", {0, 4.5, 0}}, {"euler", {c.pitch, 0, 0}}, {"camera", Json::object()}})}));
         ASSERT_TRUE(w.start());
         const render::Image img = frame();
         // Sky is bluer than it is green; grass is greener than it is blue.
