@@ -48,4 +48,4 @@ if ! diff -u "$here/expected.txt" "$got" >"$work/diff"; then
   echo "if the change of play is meant, run: $0 SIM --update" >&2
   exit 1
 fi
-echo "$(wc -l <"$got") missions: dumps as expected"
+echo "$(grep -c '^[^ ]' "$got") missions: dumps as expected"
