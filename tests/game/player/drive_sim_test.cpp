@@ -31,10 +31,12 @@ private:
     TempDir dir_;
 };
 
-const nlohmann::json& object(const SimResult& r, const std::string& path) {
+// The path is taken as a C string: a std::string made for the call would be a
+// temporary that GCC 14 suspects the returned reference of pointing into.
+const nlohmann::json& object(const SimResult& r, const char* path) {
     for (const auto& o : r.dump.at("objects"))
         if (o["path"] == path) return o;
-    throw std::runtime_error("no object " + path + " in the dump");
+    throw std::runtime_error(std::string("no object ") + path + " in the dump");
 }
 
 float at(const nlohmann::json& o, int axis) { return o["position"][axis].get<float>(); }
