@@ -87,8 +87,9 @@ for (const plain of [false, true]) test(`a first visit downloads each file once 
       `(Accept-Encoding: ${asked}):\n  ${seen}`);
     // Each file came down (with a body) at most once. Where the host gives no tag
     // and no lifetime, the page and the manifest, whose names stay, cost a second
-    // download to revalidate, and the browser's own request for the tab's icon
-    // (not the worker's, not the page's script) may not reuse a copy.
+    // download to revalidate. The browser fetches the tab's icon for itself, apart
+    // from the page's cache, so an icon may come down once for the tab and once
+    // for the worker whatever the host sends (a few kB, inside the 1.1 above).
     const bodies = new Map();
     for (const r of server.requests.filter((r) => r.status === 200)) {
       const name = new URL(r.url, server.url).pathname;
@@ -96,7 +97,7 @@ for (const plain of [false, true]) test(`a first visit downloads each file once 
     }
     const revalidated = ["/", "/manifest.webmanifest"];
     for (const [name, n] of bodies)
-      assert.ok(n === 1 || (plain && (revalidated.includes(name) || name.endsWith(".png")) && n === 2),
+      assert.ok(n === 1 || (n === 2 && (name.endsWith(".png") || (plain && revalidated.includes(name)))),
         `${name} was downloaded ${n} times:\n  ${seen}`);
     await page.close();
 
