@@ -5,6 +5,7 @@
 #include "game/state/controller.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/services.hpp"
+#include "platform/store/store.hpp"
 
 namespace pursuit::game {
 
@@ -158,13 +159,17 @@ void Updates::describe(Describe<Updates>& d) {
 }
 
 void Updates::on_start() {
-    if (message_already_shown != 0) {
+    if (message_already_shown != 0 || engine().store().get(key_seen) != 0) {
         engine().destroy(&object());
         return;
     }
     message_already_shown = 1;
 }
 
-void Updates::Button_OK() { engine().destroy(&object()); }
+// News told once is old news: once the player has seen it out, later launches skip it.
+void Updates::Button_OK() {
+    engine().store().set(key_seen, 1);
+    engine().destroy(&object());
+}
 
 }  // namespace pursuit::game

@@ -75,8 +75,10 @@ public:
 class Updates : public Behaviour {
 public:
     static void describe(Describe<Updates>& d);
-    // Not saved: the notice shows once after each start of the application.
+    // Shown once a run at most, and never again once the player has pressed OK
+    // (kept in the settings store under key_seen).
     static inline int32_t message_already_shown = 0;
+    static constexpr const char* key_seen = "notice_seen";
     void on_start() override;
     void Button_OK();
 };

@@ -137,3 +137,18 @@ TEST(Settings, NoticeShowsOnTheFirstVisitOnly) {
     f.frames(2);
     EXPECT_EQ(count_live(f.engine(), "Notice"), 0);
 }
+
+// Once read and closed, the notice stays away on later launches; unread, it comes back.
+TEST(Settings, NoticeReadOnceStaysAwayOnLaterLaunches) {
+    TempDir dir;
+    const std::string store = (dir / "s.db").string();
+    auto notice_shown = [&](const std::string& script) {
+        const SimResult r = run_sim({"--start", "MainMenu", "--run", "1", "--store", store}, script);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return object_at(r, "Canvas/Notice") != nullptr;
+    };
+    EXPECT_TRUE(notice_shown(""));
+    EXPECT_TRUE(notice_shown("")) << "not read yet: shown again";
+    EXPECT_FALSE(notice_shown("0.5 click Canvas/Notice/Button_OK\n"));
+    EXPECT_FALSE(notice_shown("")) << "read on an earlier launch";
+}
