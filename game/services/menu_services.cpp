@@ -1,5 +1,6 @@
 #include "game/services/menu_services.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -164,12 +165,19 @@ void Canvas_Like::describe(Describe<Canvas_Like>& d) {
     d.operation("Like", &Canvas_Like::Like).operation("Close", &Canvas_Like::Close);
 }
 
-std::string Canvas_Like::store_address() { return "market://details?id=" + service_settings().package_id; }
+// A browser opens no market:// address (the page would only log that it refused it),
+// so there the same store listing is opened as a web page.
+std::string Canvas_Like::store_address(const std::string& platform) {
+    const std::string& id = service_settings().package_id;
+    if (platform == "web") return "https://play.google.com/store/apps/details?id=" + id;
+    return "market://details?id=" + id;
+}
 
 void Canvas_Like::Like() {
     Sound_Player::audio = 1;
     engine().store().set("already_liked", 1);
-    if (AddressOpener* opener = engine().services().opener) opener->open(store_address());
+    const Application* app = engine().services().app;
+    if (AddressOpener* opener = engine().services().opener) opener->open(store_address(app ? app->platform() : std::string()));
 }
 
 void Canvas_Like::Close() {
@@ -221,22 +229,71 @@ void Leaderboard_Service::Show_All_Leaderboards() {
     if (panel_) return;  // one table at a time; a second press keeps the open one
     panel_ = engine().spawn(leaderboard_panel);
     if (!panel_) return;
-    std::string lines;
-    int place = 0;
-    const bool portuguese = Controller::language == 1;
-    for (const LeaderboardEntry& e : board->top(rows)) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%2d.  %d   %s %d   %s\n", ++place, static_cast<int>(e.score),
-                      portuguese ? "fase" : "level", static_cast<int>(e.level), e.date.c_str());
-        lines += line;
-    }
-    if (lines.empty()) lines = portuguese ? "Ainda sem pontuações" : "No scores yet";
-    else lines.pop_back();
-    if (Object* rows_label = panel_->find_child("Rows"); rows_label && rows_label->text) rows_label->text->text = lines;
+    if (Leaderboard_Panel* table = panel_->get<Leaderboard_Panel>()) table->entries = board->top(rows);
 }
 
+namespace {
+
+void set_text(Object* o, std::string s) {
+    if (!o) return;
+    if (!o->text) o->text.emplace();
+    o->text->text = std::move(s);
+}
+
+}  // namespace
+
 void Leaderboard_Panel::describe(Describe<Leaderboard_Panel>& d) {
-    d.operation("Close", &Leaderboard_Panel::Close);
+    d.operation("Scroll_Up", &Leaderboard_Panel::Scroll_Up)
+        .operation("Scroll_Down", &Leaderboard_Panel::Scroll_Down)
+        .operation("Close", &Leaderboard_Panel::Close);
+}
+
+int32_t Leaderboard_Panel::last_first() const {
+    return std::max<int32_t>(0, static_cast<int32_t>(entries.size()) - visible_rows);
+}
+
+void Leaderboard_Panel::on_frame() {
+    const int32_t count = static_cast<int32_t>(entries.size());
+    first = std::clamp(first, 0, last_first());
+    for (int32_t i = 0; i < visible_rows; ++i) {
+        Object* row = object().find_child("Row_" + std::to_string(i + 1));
+        if (!row) continue;
+        const int32_t at = first + i;
+        row->set_active(at < count);
+        if (at >= count) continue;
+        const LeaderboardEntry& e = entries[static_cast<size_t>(at)];
+        set_text(row->find_child("Place"), std::to_string(at + 1) + ".");
+        set_text(row->find_child("Score"), std::to_string(e.score));
+        set_text(row->find_child("Level"), std::to_string(e.level));
+        set_text(row->find_child("Date"), e.date);
+    }
+    if (Object* header = object().find_child("Header")) header->set_active(count > 0);
+    if (Object* empty = object().find_child("Empty")) empty->set_active(count == 0);
+    // The arrows are there only when the table is longer than the panel.
+    const bool scrolls = count > visible_rows;
+    if (Object* up = object().find_child("Button_Up")) {
+        up->set_active(scrolls);
+        if (up->button) up->button->interactable = first > 0;
+    }
+    if (Object* down = object().find_child("Button_Down")) {
+        down->set_active(scrolls);
+        if (down->button) down->button->interactable = first < last_first();
+    }
+    if (Object* page = object().find_child("Page")) {
+        page->set_active(scrolls);
+        set_text(page, std::to_string(first + 1) + "-" + std::to_string(std::min(count, first + visible_rows)) + " / " +
+                           std::to_string(count));
+    }
+}
+
+void Leaderboard_Panel::Scroll_Up() {
+    Sound_Player::audio = 1;
+    first = std::max(0, first - visible_rows);
+}
+
+void Leaderboard_Panel::Scroll_Down() {
+    Sound_Player::audio = 1;
+    first = std::min(last_first(), first + visible_rows);
 }
 
 void Leaderboard_Panel::Close() {

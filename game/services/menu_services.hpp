@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/behaviour.hpp"
 #include "platform/reflect/reflect.hpp"
+#include "platform/services/services.hpp"
 
 namespace pursuit::game {
 
@@ -64,7 +66,8 @@ public:
 class Canvas_Like : public Behaviour {
 public:
     static void describe(Describe<Canvas_Like>& d);
-    static std::string store_address();
+    // The store page the Like button opens on this running platform.
+    static std::string store_address(const std::string& platform);
     void Like();
     void Close();
 };
@@ -82,7 +85,7 @@ public:
     static void describe(Describe<Leaderboard_Service>& d);
 
     TemplateRef leaderboard_panel;
-    int32_t rows = 10;
+    int32_t rows = 20;
 
     void on_start() override;
     void Post_Score();
@@ -92,10 +95,23 @@ private:
     ObjectRef panel_;
 };
 
+// The table of best scores: one row per entry (place, score, level, date), a few
+// rows at a time, scrolled with its arrow buttons.
 class Leaderboard_Panel : public Behaviour {
 public:
     static void describe(Describe<Leaderboard_Panel>& d);
+    static constexpr int32_t visible_rows = 5;
+
+    std::vector<LeaderboardEntry> entries;  // best first
+    int32_t first = 0;                      // the entry in the top row
+
+    void on_frame() override;
+    void Scroll_Up();
+    void Scroll_Down();
     void Close();
+
+private:
+    int32_t last_first() const;
 };
 
 }  // namespace pursuit::game

@@ -347,36 +347,120 @@ TEST(RatingPrompt, ShowsOnEverySecondMenuVisitUntilLiked) {
     EXPECT_EQ(Like_Check::mainmenu_time, 0);
 }
 
+// In a browser the store page is a web page: the page opens no market:// address.
+TEST(RatingPrompt, InABrowserLikeOpensTheStoresWebPage) {
+    HeadlessOptions web;
+    web.platform = "web";
+    GameFixture game({{"Menu", scene({})}}, web);
+    ASSERT_TRUE(game.start("Menu"));
+    ObjectRef prompt = game.engine().spawn(TemplateRef{"Like_Canvas"});
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(game.engine().call(prompt.get(), "Canvas_Like.Like"));
+    EXPECT_EQ(calls(game.platform(), "open"),
+              (std::vector<std::pair<std::string, Json>>{
+                  {"open", Json::array({"https://play.google.com/store/apps/details?id=com.pursuit.game"})}}));
+}
+
+// A board that keeps the entries it is given, best first.
+struct ListBoard final : Leaderboard {
+    std::vector<LeaderboardEntry> entries;
+    void post_score(int32_t) override {}
+    void post_score(int32_t, int32_t) override {}
+    void show_all() override {}
+    std::vector<LeaderboardEntry> top(int count) const override {
+        return {entries.begin(), entries.begin() + std::min<size_t>(entries.size(), static_cast<size_t>(count))};
+    }
+};
+
+const char* const gpgs_object =
+    R"({"name": "GPGS", "behaviours": [{"class": "Leaderboard_Service", "leaderboard_panel": "Leaderboard_Panel"}]})";
+
+// What a row of the open table reads, column by column; "" for a row not shown.
+std::string row_text(GameFixture& game, int row) {
+    Object* r = game.engine().find_path("Leaderboard_Panel/Row_" + std::to_string(row)).get();
+    if (!r || !r->active()) return "";
+    std::string out;
+    for (const char* c : {"Place", "Score", "Level", "Date"}) out += (out.empty() ? "" : " ") + r->find_child(c)->text->text;
+    return out;
+}
+
 // The table speaks the player's language, an empty one too.
 TEST(Leaderboard, TheTableIsInThePlayersLanguage) {
-    struct Board final : Leaderboard {
-        std::vector<LeaderboardEntry> entries;
-        void post_score(int32_t) override {}
-        void post_score(int32_t, int32_t) override {}
-        void show_all() override {}
-        std::vector<LeaderboardEntry> top(int) const override { return entries; }
-    };
     struct Case {
         int32_t language;
         bool empty;
+        const char* path;
         const char* shows;
     };
-    for (const Case& c : {Case{0, true, "No scores yet"}, Case{1, true, "Ainda sem pontuações"},
-                          Case{0, false, "level 3"}, Case{1, false, "fase 3"}}) {
-        Board board;
+    for (const Case& c : {Case{0, true, "Leaderboard_Panel/Empty", "No scores yet"},
+                          Case{1, true, "Leaderboard_Panel/Empty", "Ainda sem pontuações"},
+                          Case{0, false, "Leaderboard_Panel/Header/Level", "LEVEL"},
+                          Case{1, false, "Leaderboard_Panel/Header/Level", "FASE"}}) {
+        ListBoard board;
         if (!c.empty) board.entries = {{9000, 3, "2026-01-02 10:00"}};
-        const Json gpgs = Json::parse(
-            R"({"name": "GPGS", "behaviours": [{"class": "Leaderboard_Service", "leaderboard_panel": "Leaderboard_Panel"}]})");
-        GameFixture game({{"Menu", scene({gpgs, Json::parse(R"({"template": "Leaderboard_Button"})")})}});
+        GameFixture game({{"Menu", scene({Json::parse(gpgs_object), Json::parse(R"({"template": "Leaderboard_Button"})")})}});
         game.engine().services().leaderboard = &board;
         Controller::language = c.language;
         ASSERT_TRUE(game.start("Menu"));
         game.frames(1);
         ASSERT_TRUE(game.engine().call(game.find("Button_Leaderboard"), "Button_Leaderboard.Leaderboard"));
-        game.frames(1);
-        const std::string rows = game.engine().find_path("Leaderboard_Panel/Rows")->text->text;
-        EXPECT_NE(rows.find(c.shows), std::string::npos) << rows;
+        game.frames(2);
+        Object* shown = game.engine().find_path(c.path).get();
+        ASSERT_NE(shown, nullptr) << c.path;
+        EXPECT_TRUE(shown->active()) << c.path;
+        EXPECT_EQ(shown->text->text, c.shows);
+        EXPECT_EQ(game.engine().find_path("Leaderboard_Panel/Empty")->active(), c.empty);
     }
+}
+
+// One row per entry, five at a time; the arrows page through a longer table and stop at its ends.
+TEST(Leaderboard, OneRowPerEntryScrolledByItsArrows) {
+    ListBoard board;
+    for (int i = 0; i < 12; ++i) board.entries.push_back({10000 - 100 * i, i + 1, "2026-01-02 10:" + std::to_string(10 + i)});
+    GameFixture game({{"Menu", scene({Json::parse(gpgs_object)})}});
+    game.engine().services().leaderboard = &board;
+    ASSERT_TRUE(game.start("Menu"));
+    game.frames(1);
+    game.engine().send_to("GPGS", "Show_All_Leaderboards");
+    game.frames(2);
+    EXPECT_EQ(row_text(game, 1), "1. 10000 1 2026-01-02 10:10");
+    EXPECT_EQ(row_text(game, 5), "5. 9600 5 2026-01-02 10:14");
+    EXPECT_EQ(game.label("Leaderboard_Panel/Page"), "1-5 / 12");
+    Object& up = game.must("Leaderboard_Panel/Button_Up");
+    Object& down = game.must("Leaderboard_Panel/Button_Down");
+    EXPECT_FALSE(up.button->interactable) << "already at the top";
+    EXPECT_TRUE(down.button->interactable);
+
+    struct Step {
+        const char* press;
+        const char* top_row;
+        const char* page;
+        bool up, down;
+    };
+    for (const Step& st : {Step{"Scroll_Down", "6. 9500 6 2026-01-02 10:15", "6-10 / 12", true, true},
+                           Step{"Scroll_Down", "8. 9300 8 2026-01-02 10:17", "8-12 / 12", true, false},
+                           Step{"Scroll_Down", "8. 9300 8 2026-01-02 10:17", "8-12 / 12", true, false},
+                           Step{"Scroll_Up", "3. 9800 3 2026-01-02 10:12", "3-7 / 12", true, true},
+                           Step{"Scroll_Up", "1. 10000 1 2026-01-02 10:10", "1-5 / 12", false, true}}) {
+        SCOPED_TRACE(st.press);
+        ASSERT_TRUE(game.engine().call(game.find("Leaderboard_Panel"), std::string("Leaderboard_Panel.") + st.press));
+        game.frames(1);
+        EXPECT_EQ(row_text(game, 1), st.top_row);
+        EXPECT_EQ(game.label("Leaderboard_Panel/Page"), st.page);
+        EXPECT_EQ(up.button->interactable, st.up);
+        EXPECT_EQ(down.button->interactable, st.down);
+    }
+
+    // A table that fits has no arrows, and no empty rows under its entries.
+    ASSERT_TRUE(game.engine().call(game.find("Leaderboard_Panel"), "Leaderboard_Panel.Close"));
+    game.frames(1);
+    board.entries.resize(2);
+    game.engine().send_to("GPGS", "Show_All_Leaderboards");
+    game.frames(2);
+    EXPECT_NE(row_text(game, 2), "");
+    EXPECT_EQ(row_text(game, 3), "");
+    EXPECT_FALSE(game.must("Leaderboard_Panel/Button_Down").active());
+    EXPECT_FALSE(game.must("Leaderboard_Panel/Page").active());
 }
 
 TEST(Leaderboard, ButtonAsksGpgsWhichPostsTheScoreTablesScoreAndShowsTheTable) {
@@ -403,11 +487,9 @@ TEST(Leaderboard, ButtonAsksGpgsWhichPostsTheScoreTablesScoreAndShowsTheTable) {
     game.frames(1);
     EXPECT_EQ(board.shown, 2);
     EXPECT_EQ(count_live(game.engine(), "Leaderboard_Panel"), 1) << "one table at a time";
-    const std::string rows = game.engine().find_path("Leaderboard_Panel/Rows")->text->text;
-    EXPECT_NE(rows.find("9000"), std::string::npos) << rows;
-    EXPECT_LT(rows.find("9000"), rows.find("500")) << rows;
-    EXPECT_NE(rows.find("level 3"), std::string::npos) << rows;
-    EXPECT_NE(rows.find("2026-01-02 10:00"), std::string::npos) << rows;
+    game.frames(1);
+    EXPECT_EQ(row_text(game, 1), "1. 9000 3 2026-01-02 10:00");
+    EXPECT_EQ(row_text(game, 2), "2. 500 1 2026-01-01 09:00");
 
     // The score table's score, as a whole number, with the level played.
     struct Post {
