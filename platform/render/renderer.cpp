@@ -958,6 +958,10 @@ Rect overlay_card(const std::vector<UiItem>& items, size_t index) {
         x0 = std::min(x0, r.x), y0 = std::min(y0, r.y), x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
     }
     if (x1 <= x0) return {};
+    // An overlay's card stands in the middle of the screen, whatever it holds on one side
+    // (a button that went away after its one press must not pull the card off-centre).
+    const float half = std::max(reference_width / 2 - x0, x1 - reference_width / 2);
+    x0 = reference_width / 2 - half, x1 = reference_width / 2 + half;
     constexpr float pad = 28;
     x0 = std::max(4.f, x0 - pad), y0 = std::max(4.f, y0 - pad);
     x1 = std::min(reference_width - 4, x1 + pad), y1 = std::min(reference_height - 4, y1 + pad);
