@@ -1,5 +1,6 @@
 #include "game/results/scoretable.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -151,7 +152,11 @@ void Scoretable_Cash::on_start() {
     Controller::money = Controller::clamped_sum(Controller::money, whole(cash));
 }
 
-void Scoretable_Cash::on_frame() { show(object(), format_f0(cash)); }
+// After the bonus the table says the cash was paid twice, so it matches the money.
+void Scoretable_Cash::on_frame() {
+    const Scoretable* table = object().get_in_parents<Scoretable>();
+    show(object(), format_f0(cash) + (table && table->cash_doubled() ? " × 2" : ""));
+}
 
 void Scoretable_Score::describe(Describe<Scoretable_Score>& d) { d.shared("score", &score); }
 
@@ -166,7 +171,9 @@ void Scoretable_SuspectsStopped::describe(Describe<Scoretable_SuspectsStopped>& 
 
 void Scoretable_SuspectsStopped::on_frame() {
     suspects_stopped = SuspectsStopped_Controller::suspects_stopped;
-    show(object(), format_f0(suspects_stopped));
+    // Out of all the mission's suspects: those stopped and those still at large.
+    const float all = suspects_stopped + static_cast<float>(std::max(0, Suspects_Controller::suspects));
+    show(object(), format_f0(suspects_stopped) + " / " + format_f0(all));
 }
 
 void Scoretable_Distance::describe(Describe<Scoretable_Distance>& d) {
@@ -175,7 +182,8 @@ void Scoretable_Distance::describe(Describe<Scoretable_Distance>& d) {
 
 void Scoretable_Distance::on_frame() {
     distance = Distance_Controller::distance;
-    show(object(), format_f1(distance));
+    // Whole metres read at a glance; the cash keeps the exact figure.
+    show(object(), format_f0(distance) + " m");
 }
 
 void Scoretable_CloseChases::describe(Describe<Scoretable_CloseChases>& d) {
@@ -184,7 +192,7 @@ void Scoretable_CloseChases::describe(Describe<Scoretable_CloseChases>& d) {
 
 void Scoretable_CloseChases::on_frame() {
     close_chases = CloseChases_Controller::close_chases;
-    show(object(), format_f1(close_chases));
+    show(object(), format_f0(close_chases));
 }
 
 void Scoretable_TimeLeft::describe(Describe<Scoretable_TimeLeft>& d) {
@@ -215,6 +223,26 @@ bool suspect_escaped(Engine& engine) {
     return true;
 }
 
+// How near a lost chase came: the life left to the suspect that had least (its bar's
+// fill), among those still on the road. Rounded up, so a suspect that is not stopped never reads 0 %.
+std::string how_close(Engine& engine) {
+    if (engine.find("Race_Group") || engine.find("CheckPoints_Controller") || LifeBar_Player::life <= 0) return {};
+    float least = 2;
+    int at_large = 0;
+    engine.for_each_object([&](Object& o) {
+        const LifeBar_Suspect* life = o.active() ? o.get<LifeBar_Suspect>() : nullptr;
+        const Object* bar = life ? life->lifebar.get() : nullptr;
+        if (!bar || life->crashed) return;
+        ++at_large;
+        least = std::min(least, bar->local_scale.x);
+    });
+    if (at_large == 0 || least > 1) return {};
+    const std::string percent = format_plain(static_cast<int32_t>(std::ceil(std::max(0.f, least) * 100))) + " %";
+    const std::string who = at_large == 1 ? in_language("THE SUSPECT HAD ", "O SUSPEITO TINHA ")
+                                          : in_language("THE WEAKEST SUSPECT HAD ", "O SUSPEITO MAIS FRACO TINHA ");
+    return who + percent + in_language(" LIFE LEFT", " DE VIDA");
+}
+
 }  // namespace
 
 void Scoretable_Reason::describe(Describe<Scoretable_Reason>&) {}
@@ -229,6 +257,7 @@ void Scoretable_Reason::on_frame() {
     else if (engine().find("CheckPoints_Controller")) why = in_language("A CHECKPOINT WAS MISSED", "UM POSTO FOI PERDIDO");
     else if (engine().find("Race_Group")) why = in_language("THE RACE WAS LOST", "A CORRIDA FOI PERDIDA");
     show(object(), why ? why : "");
+    if (Object* detail = object().parent() ? object().parent()->find_child("Detail") : nullptr) show(*detail, how_close(engine()));
 }
 
 void Scoretable_Goal::describe(Describe<Scoretable_Goal>&) {}

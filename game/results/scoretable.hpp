@@ -22,6 +22,7 @@ public:
     void Play();
     void MainMenu();
     void Double_Cash();
+    bool cash_doubled() const { return cash_doubled_; }
 
 private:
     void Play_Second_Family();

@@ -46,9 +46,9 @@ TEST(Scoretable, PaysTheMissionsCashOnceAndShowsItsFigures) {
     EXPECT_EQ(Controller::money, 500 + 1768) << "the fraction is dropped, not rounded";
     EXPECT_EQ(game.label("Scoretable_Won/Cash/Value"), "1769");
     EXPECT_EQ(game.label("Scoretable_Won/Score/Value"), "2346");
-    EXPECT_EQ(game.label("Scoretable_Won/Suspects_Stopped/Value"), "1");
-    EXPECT_EQ(game.label("Scoretable_Won/Distance/Value"), "123.7");
-    EXPECT_EQ(game.label("Scoretable_Won/Close_Chases/Value"), "45.2");
+    EXPECT_EQ(game.label("Scoretable_Won/Suspects_Stopped/Value"), "1 / 1") << "out of all the mission's suspects";
+    EXPECT_EQ(game.label("Scoretable_Won/Distance/Value"), "124 m");
+    EXPECT_EQ(game.label("Scoretable_Won/Close_Chases/Value"), "45");
     EXPECT_EQ(game.label("Scoretable_Won/Time_Left/Value"), "1:20s");
 
     // Figures follow late changes of their sources; the cash is not paid again.
@@ -69,8 +69,11 @@ TEST(Scoretable, DoubleCashPaysTheSameWholeAmountOncePerPanel) {
     game.frames(1);
     ASSERT_EQ(Controller::money, 1768);
 
+    EXPECT_EQ(game.label("Scoretable_Won/Cash/Value"), "1769");
     game.click("Scoretable_Won/Button_ExtraCash");
     EXPECT_EQ(Controller::money, 2 * 1768);
+    game.frames(1);
+    EXPECT_EQ(game.label("Scoretable_Won/Cash/Value"), "1769 \u00d7 2") << "the table shows the cash as paid";
     EXPECT_FALSE(game.must("Scoretable_Won/Button_ExtraCash").active_self()) << "the button goes";
     // Even a second call that reaches the panel (no button left to hide) pays nothing.
     game.engine().call(game.find("Scoretable_Won"), "Scoretable.Double_Cash");
@@ -238,15 +241,19 @@ TEST(Scoretable, SaysWhyTheMissionWasLostAndCountsItsGoal) {
     struct Case {
         const char* level;
         float life, minutes, seconds;
+        float suspect_life;  // below 0: as the level left it
         const char* reason;
         const char* goal_label;
         const char* goal_value;
+        const char* detail;  // how close the chase came
     };
     const Case cases[] = {
-        {"Level_01", 0, 1, 0, "YOUR CAR WAS DESTROYED", "SUSPECTS STOPPED", "1"},
-        {"Level_01", 0.5f, 0, 0, "THE TIME RAN OUT", "SUSPECTS STOPPED", "1"},
-        {"Level_024", 0.5f, 0, 40, "A CHECKPOINT WAS MISSED", "CHECKPOINTS", "3 / 12"},
-        {"Level_012", 0.5f, 0, 40, "THE RACE WAS LOST", "POSITION", "4"},
+        {"Level_01", 0, 1, 0, -1, "YOUR CAR WAS DESTROYED", "SUSPECTS STOPPED", "1 / 2", ""},
+        {"Level_01", 0.5f, 0, 0, -1, "THE TIME RAN OUT", "SUSPECTS STOPPED", "1 / 2", "THE SUSPECT HAD 100 % LIFE LEFT"},
+        {"Level_01", 0.5f, 0, 0, 0.013f, "THE TIME RAN OUT", "SUSPECTS STOPPED", "1 / 2", "THE SUSPECT HAD 2 % LIFE LEFT"},
+        {"Level_01", 0.5f, 0, 0, 0.001f, "THE TIME RAN OUT", "SUSPECTS STOPPED", "1 / 2", "THE SUSPECT HAD 1 % LIFE LEFT"},
+        {"Level_024", 0.5f, 0, 40, -1, "A CHECKPOINT WAS MISSED", "CHECKPOINTS", "3 / 12", ""},
+        {"Level_012", 0.5f, 0, 40, -1, "THE RACE WAS LOST", "POSITION", "4", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " " + c.reason);
@@ -260,11 +267,16 @@ TEST(Scoretable, SaysWhyTheMissionWasLostAndCountsItsGoal) {
         LifeBar_Player::life = c.life;
         Time_Controller::minutes = c.minutes;
         Time_Controller::seconds = c.seconds;
+        if (c.suspect_life >= 0)
+            game.engine().for_each_object([&](Object& o) {
+                if (auto* life = o.get<LifeBar_Suspect>(); life && life->lifebar) life->lifebar->local_scale.x = c.suspect_life;
+            });
         ASSERT_TRUE(game.engine().spawn(TemplateRef{"Scoretable_Lost"}));
         game.frames(2);
         EXPECT_EQ(game.label("Scoretable_Lost/Reason"), c.reason);
         EXPECT_EQ(game.label("Scoretable_Lost/Suspects_Stopped"), c.goal_label);
         EXPECT_EQ(game.label("Scoretable_Lost/Suspects_Stopped/Value"), c.goal_value);
+        EXPECT_EQ(game.label("Scoretable_Lost/Detail"), c.detail);
     }
 }
 
