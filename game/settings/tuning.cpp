@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/frontend/sound_player.hpp"
+#include "game/state/controller.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/store/store.hpp"
@@ -23,6 +24,7 @@ constexpr const char* key_dead_zone = "tilt_dead_zone";
 constexpr const char* key_level = "tilt_level";
 // Stored one above the volume, so that 0 (never written) means the default, not silence.
 constexpr const char* key_volume = "sound_volume";
+constexpr const char* key_language = "language_choice";
 
 int32_t in_range(int32_t v, int32_t lo, int32_t hi, int32_t fallback) { return v >= lo && v <= hi ? v : fallback; }
 
@@ -50,6 +52,8 @@ void Tilt_Tuning::load(SettingsStore& store) {
     dead_zone = in_range(store.get(key_dead_zone), 1, dead_zone_steps, default_dead_zone);
     level = in_range(store.get(key_level), -max_level, max_level, 0);
     volume = in_range(store.get(key_volume) - 1, 0, volume_steps, default_volume);
+    language_choice = in_range(store.get(key_language), 0, 2, 0);
+    if (language_choice != 0) Controller::language = language_choice - 1;
 }
 
 void Tilt_Tuning::reset() {
@@ -57,10 +61,12 @@ void Tilt_Tuning::reset() {
     dead_zone = default_dead_zone;
     level = 0;
     volume = default_volume;
+    language_choice = 0;
 }
 
 void Tilt_Tuning::save(SettingsStore& store) {
-    store.set_many({{key_sensitivity, sensitivity}, {key_dead_zone, dead_zone}, {key_level, level}, {key_volume, volume + 1}});
+    store.set_many({{key_sensitivity, sensitivity}, {key_dead_zone, dead_zone}, {key_level, level}, {key_volume, volume + 1},
+                    {key_language, language_choice}});
 }
 
 void Tuning::describe(Describe<Tuning>& d) {
@@ -70,13 +76,34 @@ void Tuning::describe(Describe<Tuning>& d) {
         .operation("Dead_Zone_Up", &Tuning::Dead_Zone_Up)
         .operation("Volume_Down", &Tuning::Volume_Down)
         .operation("Volume_Up", &Tuning::Volume_Up)
-        .operation("Calibrate", &Tuning::Calibrate);
+        .operation("Calibrate", &Tuning::Calibrate)
+        .operation("Language_English", &Tuning::Language_English)
+        .operation("Language_Portuguese", &Tuning::Language_Portuguese);
 }
 
 void Tuning::on_frame() {
     set_label(object().find_child("Value_Sensitivity"), std::to_string(Tilt_Tuning::sensitivity));
     set_label(object().find_child("Value_Dead_Zone"), std::to_string(Tilt_Tuning::dead_zone));
     set_label(object().find_child("Value_Volume"), std::to_string(Tilt_Tuning::volume));
+    const bool portuguese = Controller::language == 1;
+    // The meter stands half full with the phone held level, and fills or empties as far
+    // as the car would steer, so the player sees what the settings make of a tilt.
+    if (Object* meter = object().find_child("Tilt_Meter")) {
+        const float steer = Tilt_Tuning::steer(engine().input().tilt().x);
+        meter->local_scale.x = std::clamp(0.5f + steer, 0.02f, 1.f);
+    }
+    if (Object* done = object().find_child("Calibrated")) {
+        confirm_left_ = std::max(0.f, confirm_left_ - engine().delta_time());
+        done->set_active(confirm_left_ > 0);
+    }
+    if (Object* marker = object().find_child("Selector_Language")) {
+        const char* chosen = portuguese ? "Button_Portuguese" : "Button_English";
+        if (const Object* button = object().find_child(chosen)) marker->local_position = button->local_position;
+    }
+    static constexpr const char* schemes[2][3] = {{"BUTTONS", "NO STEERING", "TILT"}, {"BOTÕES", "SEM DIREÇÃO", "INCLINAR"}};
+    if (Controller::control >= 1 && Controller::control <= 3)
+        if (Object* caption = object().parent() ? object().parent()->find_child("Caption_Control") : nullptr)
+            set_label(caption, schemes[portuguese ? 1 : 0][Controller::control - 1]);
 }
 
 void Tuning::changed() {
@@ -113,7 +140,17 @@ void Tuning::Volume_Up() {
 void Tuning::Calibrate() {
     const float x = engine().input().tilt().x;
     Tilt_Tuning::level = std::isfinite(x) ? std::clamp(static_cast<int32_t>(std::lround(x * 1000)), -Tilt_Tuning::max_level, Tilt_Tuning::max_level) : 0;
+    confirm_left_ = confirm_seconds;
     changed();
 }
+
+void Tuning::choose_language(int32_t language) {
+    Sound_Player::audio = 1;
+    Controller::language = language;
+    Tilt_Tuning::language_choice = language + 1;
+}
+
+void Tuning::Language_English() { choose_language(0); }
+void Tuning::Language_Portuguese() { choose_language(1); }
 
 }  // namespace pursuit::game

@@ -8,6 +8,7 @@
 #include "drive_fixture.hpp"
 #include "game/settings/tuning.hpp"
 #include "platform/store/store.hpp"
+#include "sim_support.hpp"
 
 using namespace pursuit;
 using namespace pursuit::testing;
@@ -106,4 +107,83 @@ TEST(TiltTuning, ABadStoredValueFallsBackToItsDefault) {
         EXPECT_EQ(Tilt_Tuning::volume, want.volume);
     }
     Tilt_Tuning::reset();
+}
+
+namespace {
+
+// Presses a settings-panel button the way a tap does, through its binding.
+void press(GameFixture& g, const std::string& path) {
+    ObjectRef button = g.engine().find_path(path);
+    ASSERT_TRUE(button && button->button) << path;
+    const ButtonBinding& b = button->button->click.at(0);
+    ASSERT_TRUE(g.engine().call(b.target.get(), b.call)) << path;
+}
+
+}  // namespace
+
+// The panel shows what the phone's tilt does now, confirms a calibration for a moment,
+// and names the chosen control scheme.
+TEST(SettingsPanel, ALiveTiltMeterAConfirmedCalibrationAndTheSchemesName) {
+    GameFixture g({{"Empty", Json{{"objects", Json::array()}}}});
+    ASSERT_TRUE(g.start("Empty"));
+    ASSERT_TRUE(g.engine().spawn(TemplateRef{"Config_Panel"}));
+    g.frames(1);
+    Object& meter = g.must("Config/Tuning/Tilt_Meter");
+    struct Reading {
+        float tilt, fill;
+    };
+    // Default tuning: a dead zone of 0.03 g, sensitivity 1.
+    for (const Reading r : {Reading{0, 0.5f}, Reading{0.02f, 0.5f}, Reading{0.23f, 0.7f}, Reading{-0.33f, 0.2f},
+                            Reading{0.9f, 1}, Reading{-0.9f, 0.02f}}) {
+        g.input().set_tilt({r.tilt, 0, -1});
+        g.frames(1);
+        EXPECT_NEAR(meter.local_scale.x, r.fill, 1e-4f) << "tilt " << r.tilt;
+    }
+
+    Object& done = g.must("Config/Tuning/Calibrated");
+    EXPECT_FALSE(done.active_self()) << "nothing to confirm yet";
+    g.input().set_tilt({0.23f, 0, -1});
+    press(g, "Config/Tuning/Button_Calibrate");
+    g.frames(1);
+    EXPECT_TRUE(done.active_self());
+    EXPECT_NEAR(meter.local_scale.x, 0.5f, 1e-4f) << "held as calibrated reads level";
+    g.run(game::Tuning::confirm_seconds + 0.2);
+    EXPECT_FALSE(done.active_self()) << "the confirmation goes after a moment";
+
+    struct Scheme {
+        const char* button;
+        int32_t language;
+        const char* caption;
+    };
+    for (const Scheme s : {Scheme{"Config/Button_Control_01", 0, "BUTTONS"}, Scheme{"Config/Button_Control_02", 0, "NO STEERING"},
+                           Scheme{"Config/Button_Control_03", 1, "INCLINAR"}}) {
+        Controller::language = s.language;
+        press(g, s.button);
+        g.frames(1);
+        EXPECT_EQ(g.label("Config/Caption_Control"), s.caption);
+    }
+}
+
+// A language chosen on the panel holds at once, is kept on Close, and overrides the
+// device's language on the next start; without a choice the device decides.
+TEST(SettingsPanel, AChosenLanguageIsKeptAndOverridesTheDevices) {
+    TempDir dir;
+    const std::string store = (dir / "s.db").string();
+    auto language_after = [&](const std::string& device, const std::string& script) {
+        const SimResult r = run_sim({"--language", device, "--run", "5", "--store", store, "--set", "Updates.message_already_shown=1"}, script);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.stat("Controller.language");
+    };
+    EXPECT_EQ(language_after("en-GB", ""), 0);
+    EXPECT_EQ(language_after("en-GB", "3.5 click Canvas/Button_Config\n3.8 click Config/Tuning/Button_Portuguese\n"), 1)
+        << "at once";
+    EXPECT_EQ(language_after("en-GB", ""), 0) << "not kept without Close";
+    EXPECT_EQ(language_after("en-GB", "3.5 click Canvas/Button_Config\n3.8 click Config/Tuning/Button_Portuguese\n"
+                                      "4.2 click Config/Button_Close\n"),
+              1);
+    EXPECT_EQ(language_after("en-GB", ""), 1) << "the choice overrides the device";
+    EXPECT_EQ(language_after("pt-BR", "3.5 click Canvas/Button_Config\n3.8 click Config/Tuning/Button_English\n"
+                                      "4.2 click Config/Button_Close\n"),
+              0);
+    EXPECT_EQ(language_after("pt-BR", ""), 0);
 }
