@@ -129,6 +129,16 @@ void Mode_Selection::Mode_04() {
 
 void Mode_Selection::Back() { engine().load_scene("MainMenu"); }
 
+void Mode_Selection::on_frame() {
+    Object* marker = object().find_child("Selector_Mode");
+    if (!marker) return;
+    const Object* chosen = nullptr;
+    if (Controller::mode >= 1 && Controller::mode <= 4)
+        chosen = object().find_child("Button_Mode_0" + std::to_string(Controller::mode));
+    marker->set_active(chosen != nullptr);
+    if (chosen) marker->local_position = chosen->local_position;
+}
+
 void Button_Mode_01::describe(Describe<Button_Mode_01>& d) { d.operation("Back", &Button_Mode_01::Back); }
 
 void Button_Mode_01::on_frame() {
@@ -138,7 +148,9 @@ void Button_Mode_01::on_frame() {
 void Button_Mode_01::Back() {
     Sound_Player::audio = 1;
     keep_owned_car();
-    engine().load_scene("Shop");
+    // From the level list, back is the garage the player came from (either garage's Play
+    // leads there); from anywhere else it is the main garage.
+    engine().load_scene(engine().scene_name() == "Levels" ? Shop::last_garage : std::string("Shop"));
 }
 
 void Player_Selection::describe(Describe<Player_Selection>& d) { d.operation("Back", &Player_Selection::Back); }

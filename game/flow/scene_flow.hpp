@@ -40,6 +40,8 @@ public:
 class Mode_Selection : public Behaviour {
 public:
     static void describe(Describe<Mode_Selection>& d);
+    // Rings the button of the campaign chosen last (its child Selector_Mode).
+    void on_frame() override;
     void Mode_01();
     void Mode_02();
     void Mode_03();

@@ -88,6 +88,7 @@ int32_t garage_price(int32_t car) {
 // ---------------------------------------------------------------- Shop
 
 void Shop::describe(Describe<Shop>& d) {
+    d.shared("last_garage", &last_garage);
     d.field("button_right", &Shop::button_right)
         .field("button_left", &Shop::button_left)
         .field("button_buy", &Shop::button_buy)
@@ -107,6 +108,7 @@ void Shop::describe(Describe<Shop>& d) {
 }
 
 void Shop::on_start() {
+    last_garage = engine().scene_name();
     Controller::can_play = false;
     Controller::finished = false;
     locked = false;

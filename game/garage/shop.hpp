@@ -3,6 +3,7 @@
 // chooser of cars 2 to 10, the price, money and performance labels, and the car
 // refresh that also puts the chosen car on the road in a level.
 #include <cstdint>
+#include <string>
 
 #include "platform/core/behaviour.hpp"
 #include "platform/reflect/reflect.hpp"
@@ -20,6 +21,9 @@ void keep_owned_car();
 class Shop : public Behaviour {
 public:
     static void describe(Describe<Shop>& d);
+
+    // The garage scene shown last, where the level list's Back returns.
+    static inline std::string last_garage = "Shop";
 
     ObjectRef button_right, button_left, button_buy, button_play;
     ObjectRef text_price;

@@ -61,6 +61,15 @@ EM_JS(void, web_vibrate, (int ms), {
     if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) {}
 });
 
+// Leaves the game for the page the player came from, as an app closes on the main menu's
+// Back; false when the game is the first page of its tab (a home-screen app), where there
+// is nowhere to go back to.
+EM_JS(int, web_leave, (), {
+    if (window.history.length <= 2) return 0;
+    window.history.go(-2);  // past the entry the page keeps for the back gesture
+    return 1;
+});
+
 EM_JS(void, web_first_frame, (), {
     if (window["pursuitPage"]) window["pursuitPage"]["firstFrame"]();
 });
@@ -265,8 +274,10 @@ struct Web {
             sound->update(static_cast<float>(dt));
         }
         if (app->quit_requested()) {
-            // Where a phone's game would close, the page goes back to its start screen.
+            // Where a phone's game would close, the page goes back to the page before it, or
+            // with none, to its own start screen.
             app->clear_quit();
+            web_leave();
             controls->buttons_cancel_all();
             if (sound) sound_sync.stop_all(*sound);
             controls->load_scene("");

@@ -88,10 +88,11 @@ std::vector<Bound> all_bindings() {
     return out;
 }
 
-// The handlers that the front-end screens promise the player a button for.
+// The handlers that the front-end screens promise the player a button for. The campaign
+// choice stands on the main menu itself, so its way back to the main menu has none.
 const std::vector<std::string> screen_handlers = {
     "MainMenu.MainMenu_Play", "MainMenu.Config", "Mode_Selection.Mode_01", "Mode_Selection.Mode_02",
-    "Mode_Selection.Mode_03", "Mode_Selection.Mode_04", "Mode_Selection.Back", "Button_Mode_01.Back",
+    "Mode_Selection.Mode_03", "Mode_Selection.Mode_04", "Button_Mode_01.Back",
     "Button_Levels.Button_Click", "Button_Mode_02.Button_Click", "Player_Selection.Back", "Button_Pause.Button",
     "Pause.Play", "Pause.MainMenu", "Canvas_Ending.MainMenu",
     "Shop.Right", "Shop.Left", "Shop.Buy", "Shop.Button_Play", "Shop.Back", "Button_Player_Selection.Button_Click",

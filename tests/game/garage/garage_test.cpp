@@ -117,6 +117,18 @@ TEST(Garage, EveryWayOutWithACarNotOwnedOnShowSavesTheFirstCar) {
     }
 }
 
+// The level list's Back returns to the garage whose Play led there, by button or Back key.
+TEST(Garage, TheLevelListsBackReturnsToTheGarageItCameFrom) {
+    for (const char* garage : {"Shop", "Shop_Mode_01"})
+        for (const char* back : {"4.3 click Canvas/Button_Back\n", "4.3 key down Escape\n4.35 key up Escape\n"}) {
+            SCOPED_TRACE(std::string(garage) + ": " + back);
+            const SimResult r = run_sim({"--run", "4.8"}, "3.5 load " + std::string(garage) +
+                                                              "\n3.8 click Canvas/Button_Play\n" + back);
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.dump["scene"], garage);
+        }
+}
+
 TEST(Garage, NoLevelStartsWithACarNotOwned) {
     for (const char* level : {"Level_01", "level_01_mode_02"}) {
         SCOPED_TRACE(level);
