@@ -70,8 +70,10 @@ Vec3 default_offset(const Object& o) {
     return o.local_position;
 }
 
-// Edge-anchored elements keep this much space from the edge so a label at a corner stays readable.
-constexpr float edge_margin = 16;
+// Edge-anchored elements keep this much space from the edge so a label at a corner stays
+// readable and a button at a corner stays in reach: 24 is 13 CSS px on the smallest phone
+// (844x390), where a browser that reports no safe-area insets may still round its corners.
+constexpr float edge_margin = 24;
 
 // The smallest button a thumb hits reliably on a phone, in reference pixels.
 constexpr float thumb = 96;
@@ -164,8 +166,10 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             r.h *= std::max(0.f, o.local_scale.y);
             float fx, fy;
             anchor_point(anchor_of(o), fx, fy);
-            const float margin_x = parent ? 0 : (fx == 0 ? edge_margin : fx == 1 ? -edge_margin : 0);
-            const float margin_y = parent ? 0 : (fy == 0 ? edge_margin : fy == 1 ? -edge_margin : 0);
+            // An advert banner stands at the very edge, as the advertising service puts it.
+            const float margin = parent || is_banner(o) ? 0 : edge_margin;
+            const float margin_x = fx == 0 ? margin : fx == 1 ? -margin : 0;
+            const float margin_y = fy == 0 ? margin : fy == 1 ? -margin : 0;
             // The element's own anchor point is its pivot, so a bottom-right button at
             // (-110, 110) keeps 110 pixels from both edges.
             Vec3 at = parent ? o.local_position : default_offset(o);

@@ -2,6 +2,7 @@
 // check the interface rectangles the renderer and the pointer both use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -80,6 +81,10 @@ Json empty_scene() { return Json{{"objects", Json::array()}}; }
 
 class ScreenLayout : public ::testing::TestWithParam<Screen> {};
 
+// The smallest phone screen, in CSS pixels, and what it must keep readable and reachable.
+constexpr int phone_width = 844, phone_height = 390;
+constexpr float min_text_css = 11, min_edge_css = 12;
+
 // Each screen in English and in Portuguese, whose words run longer.
 void check_screen(const Screen& screen, int language) {
     SCOPED_TRACE(language == 1 ? "in Portuguese" : "in English");
@@ -142,6 +147,37 @@ void check_screen(const Screen& screen, int language) {
             if ((label(i) || interactive(i)) && !related(i.object, banner.object) && overlap(i.rect, banner.rect))
                 ADD_FAILURE() << "under the banner: " << describe(i);
     }
+    // On the smallest phone we play on, held in landscape with no safe-area insets
+    // reported (844x390 CSS pixels): every word readable, every button clear of the edges.
+    const render::Viewport phone = render::Viewport::fit(phone_width, phone_height);
+    for (const UiItem& i : items) {
+        if (label(i) && !i.object->text->world_space) {
+            EXPECT_GE(i.object->text->size * phone.scale, min_text_css - 0.01f)
+                << "too small to read on a phone (" << i.object->text->size * phone.scale << " CSS px): " << describe(i);
+        }
+        if (interactive(i)) {
+            const float left = phone.offset_x + i.rect.x * phone.scale, right = phone.offset_x + (i.rect.x + i.rect.w) * phone.scale;
+            const float bottom = phone.offset_y + i.rect.y * phone.scale, top = phone.offset_y + (i.rect.y + i.rect.h) * phone.scale;
+            const float edge = std::min({left, bottom, phone_width - right, phone_height - top});
+            EXPECT_GE(edge, min_edge_css - 0.01f) << "within " << edge << " CSS px of the phone's edge: " << describe(i);
+        }
+        // A caption on a tile or a panel stays on it.
+        if (label(i) && !interactive(i))
+            for (const Object* p = i.object->parent(); p; p = p->parent()) {
+                const UiItem* holder = nullptr;
+                for (const UiItem& j : items)
+                    if (j.object == p) holder = &j;
+                if (!holder || !(p->picture || p->button)) continue;
+                const Rect& h = holder->rect;
+                // A small picture (a gauge, a bar) has its caption beside it, not on it.
+                if (!p->button && (h.w < 96 || h.h < 96)) break;
+                if (h.w >= render::reference_width && h.h >= render::reference_height) break;  // a whole screen
+                const Rect& r = i.rect;
+                EXPECT_TRUE(r.x >= h.x - 1 && r.y >= h.y - 1 && r.x + r.w <= h.x + h.w + 1 && r.y + r.h <= h.y + h.h + 1)
+                    << "leaves its panel: " << describe(i) << " on " << describe(*holder);
+                break;
+            }
+    }
     // Labels of the same layer must not write over each other either.
     for (size_t i = 0; i < items.size(); ++i)
         for (size_t j = i + 1; j < items.size(); ++j) {
@@ -158,7 +194,7 @@ void check_screen(const Screen& screen, int language) {
     }
 }
 
-TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsInsideTheFrame) {
+TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsReadableInsideTheFrame) {
     for (int language : {0, 1}) {
         check_screen(GetParam(), language);
         if (HasFailure()) return;

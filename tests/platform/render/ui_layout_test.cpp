@@ -39,15 +39,15 @@ TEST_F(UiLayout, AnchorsPlaceElementsInsideTheReferenceFrame) {
                                                                            label("C", "center", {100, -50, 0}),
                                                                            label("T", "top")})}})}));
     ASSERT_TRUE(w.start());
-    // "AB" at 50 px: 60 wide, 60 tall; edges keep a 16 px margin.
+    // "AB" at 50 px: 60 wide, 60 tall; edges keep a 24 px margin.
     const struct {
         const char* name;
         Rect expected;
     } cases[] = {
-        {"TL", {16, 720 - 16 - 60, 60, 60}},
-        {"BR", {1280 - 16 - 60, 16, 60, 60}},
+        {"TL", {24, 720 - 24 - 60, 60, 60}},
+        {"BR", {1280 - 24 - 60, 24, 60, 60}},
         {"C", {640 + 100 - 30, 360 - 50 - 30, 60, 60}},
-        {"T", {640 - 30, 720 - 16 - 60, 60, 60}},
+        {"T", {640 - 30, 720 - 24 - 60, 60, 60}},
     };
     for (const auto& c : cases) {
         const Rect r = rect_of(c.name);
