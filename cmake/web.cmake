@@ -10,6 +10,12 @@ endif()
 # A bad asset or script line must give its error, not abort the page.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# emscripten 3.1.27 cut the default stack from 5 MB to 64 KB; the game's asset
+# reader needs more (Debian 13's 3.1.69 overran it at once: "memory access out
+# of bounds"). Debian 12's 3.1.6 has 5 MB already and no STACK_SIZE setting.
+if(EMSCRIPTEN_VERSION VERSION_GREATER_EQUAL 3.1.27)
+  add_link_options(-sSTACK_SIZE=5242880)
+endif()
 # An older emscripten's libc++ (Debian 12's 3.1.6) has only <experimental/coroutine>,
 # which its clang calls deprecated; a newer one (Debian 13's 3.1.69) has <coroutine>
 # and a clang that no longer knows the warning (an unknown one is an error here).
