@@ -17,7 +17,7 @@
 using namespace pursuit;
 using pursuit::testing::grey_png;
 using pursuit::testing::png_file;
-using pursuit::testing::PngSpec;
+using pursuit::testing::PngShape;
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST(PictureLimits, MalformedPicturesAreRefusedBeforeDecoding) {
 TEST(PictureDecoding, EveryKindOfPngGivesItsPixels) {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngShape shape;
         std::vector<uint8_t> rgba;
     };
     const auto s = [](std::initializer_list<int> bytes) {
@@ -194,10 +194,10 @@ TEST(PictureDecoding, EveryKindOfPngGivesItsPixels) {
     };
     for (const Case& c : cases) {
         std::string error;
-        auto p = decode_picture(png_file(c.spec), PictureLimits{}, error);
+        auto p = decode_picture(png_file(c.shape), PictureLimits{}, error);
         ASSERT_TRUE(p) << c.what << ": " << error;
-        EXPECT_EQ(p->width, static_cast<int>(c.spec.width)) << c.what;
-        EXPECT_EQ(p->height, static_cast<int>(c.spec.height)) << c.what;
+        EXPECT_EQ(p->width, static_cast<int>(c.shape.width)) << c.what;
+        EXPECT_EQ(p->height, static_cast<int>(c.shape.height)) << c.what;
         EXPECT_EQ(p->rgba, c.rgba) << c.what;
     }
 }
