@@ -79,6 +79,10 @@ export async function chooseTilt(e) {
   await tap(e, "Canvas/Button_Config");
   await tap(e, "Config/Button_Control_03");
   await e.until(() => window.pursuit.get("Controller.control") === 3, null, "tilt steering to be chosen");
+  await closeSettings(e);
+}
+
+export async function closeSettings(e) {
   await tap(e, "Config/Button_Close");
   await e.until(() => !window.pursuit.layout().some((b) => b.path === "Config/Button_Close" && b.active), null, "the settings to close");
 }

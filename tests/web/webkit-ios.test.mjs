@@ -11,7 +11,7 @@ import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { engines } from "./engines.mjs";
 import * as h from "./harness.mjs";
-import { chooseTilt, dismissNotice, get, level, sceneIs, stepper, steersBothWays, walkToLevel1 } from "./scenario.mjs";
+import { chooseTilt, closeSettings, dismissNotice, get, level, sceneIs, stepper, steersBothWays, tap, walkToLevel1 } from "./scenario.mjs";
 
 const iPhone = "Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1";
 
@@ -63,15 +63,20 @@ test("WebKit as an iPhone: motion asked from a tap, iOS's axes steer", async (t)
     await offerPermission(e, "granted");
     await sceneIs(e, "MainMenu");
     // Whether the refusal reached the store depends on how soon the player
-    // answered it; either way the next tap with tilt chosen asks again.
+    // answered it. Where tilt is still chosen the player's next tap asks,
+    // whichever it is: here, opening the settings. Otherwise choosing tilt
+    // again asks. The readings must start within the page's few seconds of
+    // waiting for them after the grant, so nothing slow comes in between.
     const tiltKept = (await get(e, "Controller.control")) === 3;
     await dismissNotice(e);
-    if (!tiltKept) await chooseTilt(e);
+    if (tiltKept) await tap(e, "Canvas/Button_Config");
+    else await chooseTilt(e);
     await e.until(() => window.__asked.length === 1, null, "motion to be asked for");
     const calls = await asked(e);
     assert.ok(gestures.includes(calls[0]), `asked from ${calls[0]}, not from a tap`);
     // Granted: the phone's readings start, as iOS's signs have them.
     await e.sensor(level(true));
+    if (tiltKept) await closeSettings(e);
     await walkToLevel1(e);
     assert.equal(await get(e, "Controller.control"), 3, "tilt steering was switched off");
     for (const angle of e.angles) await steersBothWays(e, angle, true);
