@@ -152,23 +152,16 @@ function freePort() {
 
 // ---- Chromium ----
 
-class ChromiumEngine extends Engine {
-  name = "Chromium";
-  plainMotion = false;
-  angles = [90, 270];
-
-  static async start({ viewport = h.phone.viewport, phone = true } = {}) {
-    const e = new ChromiumEngine();
-    e.browser = await h.launch();
-    e.context = await e.browser.newContext(phone ? h.phone : { viewport, deviceScaleFactor: 1 });
-    e.page = await e.context.newPage();
-    e.problems = [];
-    e.page.on("pageerror", (err) => e.problems.push(String(err)));
-    e.page.on("console", (m) => {
-      if (m.type() === "error" && !/Failed to load resource/.test(m.text())) e.problems.push(m.text());
+// An engine driven through a page object of playwright or puppeteer: the two
+// libraries share this much of their page's interface.
+class PageEngine extends Engine {
+  watch(page, ignore = null) {
+    this.page = page;
+    this.problems = [];
+    page.on("pageerror", (err) => this.problems.push(String(err)));
+    page.on("console", (m) => {
+      if (m.type() === "error" && !ignore?.test(m.text())) this.problems.push(m.text());
     });
-    e.viewportSize = viewport;
-    return e;
   }
   async open(url) {
     await this.page.goto(url);
@@ -178,9 +171,25 @@ class ChromiumEngine extends Engine {
     await this.page.reload();
     await this.waitFirstFrame();
   }
-  eval(fn, arg) { return this.page.evaluate(fn, arg); }
   tap(x, y) { return this.page.touchscreen.tap(x, y); }
   screenshot() { return this.page.screenshot(); }
+  errors() { return this.problems; }
+}
+
+class ChromiumEngine extends PageEngine {
+  name = "Chromium";
+  plainMotion = false;
+  angles = [90, 270];
+
+  static async start({ viewport = h.phone.viewport, phone = true } = {}) {
+    const e = new ChromiumEngine();
+    e.browser = await h.launch();
+    e.context = await e.browser.newContext(phone ? h.phone : { viewport, deviceScaleFactor: 1 });
+    e.watch(await e.context.newPage(), /Failed to load resource/);
+    e.viewportSize = viewport;
+    return e;
+  }
+  eval(fn, arg) { return this.page.evaluate(fn, arg); }
   async turn(angle) {
     const cdp = await this.context.newCDPSession(this.page);
     await cdp.send("Emulation.setDeviceMetricsOverride", {
@@ -189,7 +198,6 @@ class ChromiumEngine extends Engine {
     });
     await this.until((a) => screen.orientation.angle === a, angle, `the screen at ${angle} degrees`);
   }
-  errors() { return this.problems; }
   async close() { await this.browser?.close(); }
 }
 
@@ -291,7 +299,7 @@ export function firefoxPath() {
   throw new Error("no firefox-esr on PATH (apt-get install firefox-esr, or set PURSUIT_FIREFOX)");
 }
 
-class GeckoEngine extends Engine {
+class GeckoEngine extends PageEngine {
   name = "Gecko";
   plainMotion = false;
   angles = [0];
@@ -324,25 +332,11 @@ class GeckoEngine extends Engine {
       await e.close();
       throw err;
     }
-    e.page = await e.browser.newPage();
-    e.problems = [];
-    e.page.on("pageerror", (err) => e.problems.push(String(err)));
-    e.page.on("console", (m) => { if (m.type() === "error") e.problems.push(m.text()); });
+    e.watch(await e.browser.newPage());
     return e;
   }
-  async open(url) {
-    await this.page.goto(url);
-    await this.waitFirstFrame();
-  }
-  async reload() {
-    await this.page.reload();
-    await this.waitFirstFrame();
-  }
   eval(fn, arg) { return this.page.evaluate(fn, arg === undefined ? null : arg); }
-  tap(x, y) { return this.page.touchscreen.tap(x, y); }
-  screenshot() { return this.page.screenshot(); }
   async turn() {}
-  errors() { return this.problems; }
   async close() {
     try { await this.browser?.close(); } catch {}
     await this.sound?.close();

@@ -44,9 +44,11 @@ async function fingers(page) {
       points.set(id, at);
       await send("touchMove");
     },
+    // The protocol's touchEnd lifts every finger and may list none: one finger
+    // of several is lifted by listing the others, which lifts the one left out.
     async up(id) {
       points.delete(id);
-      if (points.size) await send("touchEnd");
+      if (points.size) await send("touchMove");
       else await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     },
   };
@@ -100,6 +102,8 @@ test("a fresh start reaches Level_01 by touch, and two thumbs accelerate and ste
   assert.equal(now["Buttons.left"], false);
   assert.equal(now["Buttons.accelerate"], true);
   await touch.up(2);
+  await page.waitForTimeout(200);
+  assert.equal((await statics(page))["Buttons.accelerate"], true, "lifting one finger let go of the other's button");
   await touch.up(1);
   await page.waitForTimeout(200);
   now = await statics(page);

@@ -41,8 +41,9 @@ test("a run played by touch replays in the native simulator to the same dump", a
   await page.waitForTimeout(700);
   points.set(2, { x: 422, y: 120 });
   await touches("touchMove");
+  // The protocol lifts one finger of several by listing only the others.
   points.delete(2);
-  await touches("touchEnd");
+  await touches("touchMove");
   await tap(page, "Controls/Buttons/Buttons_01/Shoot");
   await page.waitForTimeout(1500);
   points.clear();
