@@ -101,14 +101,19 @@ void Reward::describe(Describe<Reward>& d) {
         .operation("MainMenu", &Reward::MainMenu);
 }
 
+void Reward::grant(int32_t level) {
+    for (const LevelReward& r : reward_table())
+        if (r.level == level)
+            for (const Grant& g : r.grants) *g.owned = 1;
+}
+
 void Reward::on_start() {
     if (ObjectRef ads = engine().find("Ads")) engine().send(ads, "Banner_Show");
+    grant(Controller::level);
     for (const LevelReward& r : reward_table()) {
         if (r.level != Controller::level) continue;
-        for (const Grant& g : r.grants) {
-            *g.owned = 1;
+        for (const Grant& g : r.grants)
             if (Object* model = (this->*g.model).get()) model->set_active(true);
-        }
     }
     // Saves the granted variants and the cash the score table just paid.
     if (ObjectRef controller = engine().find("Controller")) engine().send(controller, "Post_Data");

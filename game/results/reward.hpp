@@ -2,6 +2,8 @@
 // The reward screen: opened after the highest unlocked level was won, it grants
 // the item variant (or variants) of the newly unlocked level, shows their models
 // turning, saves, and leads on to the next level or back to the menu.
+#include <cstdint>
+
 #include "platform/core/behaviour.hpp"
 #include "platform/reflect/reflect.hpp"
 
@@ -48,6 +50,11 @@ public:
     void on_start() override;
     void Button_Next();
     void MainMenu();
+
+    // Marks owned what reaching `level` brings. The screen does it when it opens;
+    // a way off the score table that skips the screen does it too, so the item
+    // the player earned is never lost with the screen.
+    static void grant(int32_t level);
 };
 
 // Turns its display model about its own vertical axis.

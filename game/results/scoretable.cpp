@@ -9,6 +9,7 @@
 #include "game/checkpoints/checkpoints.hpp"
 #include "game/frontend/sound_player.hpp"
 #include "game/player/health.hpp"
+#include "game/results/reward.hpp"
 #include "game/mission/clock.hpp"
 #include "game/mission/counters.hpp"
 #include "game/road/close_calls.hpp"
@@ -45,6 +46,14 @@ void send_if_present(Engine& engine, const char* object_name, const char* messag
     if (ObjectRef o = engine.find(object_name)) engine.send(o, message);
 }
 
+// Every way off the table saves what it paid and unlocked (the doubled cash
+// came after the table's own save). The reward screen saves for itself; the
+// controller outlives the scene switch, so its save lands after it.
+void leave(Engine& engine, const std::string& scene) {
+    if (scene != "Reward") send_if_present(engine, "Controller", "Post_Data");
+    engine.load_scene(scene);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Scoretable
@@ -70,11 +79,6 @@ Routine Scoretable::Post_Score() {
     if (next || restart) send_if_present(engine(), "GPGS", "Post_Score");
 }
 
-// The table saved as it opened, before the unlock. Where no reward screen
-// follows to save again, the unlock is saved now: a player who goes back to
-// the menu and closes the game keeps the level won.
-void Scoretable::save_unlock() { send_if_present(engine(), "Controller", "Post_Data"); }
-
 // The second family keeps its own progress: a win there raises its own
 // highest level and goes on to its own next level; the first family's levels
 // and rewards are not touched. Its last level has no next one to load.
@@ -84,15 +88,12 @@ void Scoretable::Play_Second_Family() {
     const int32_t last = Controller::last_level_mode_02;
     if (next) {
         const bool won_last = selected >= last;
-        if (selected == reached && reached < last) {
-            reached += 1;
-            save_unlock();
-        }
+        if (selected == reached && reached < last) reached += 1;
         if (!won_last) selected = next_level(selected);
-        engine().load_scene(won_last ? "Loading_MainMenu" : "Loading");
+        leave(engine(), won_last ? "Loading_MainMenu" : "Loading");
         return;
     }
-    engine().load_scene("Loading");
+    leave(engine(), "Loading");
 }
 
 void Scoretable::Play() {
@@ -105,15 +106,15 @@ void Scoretable::Play() {
         if (Controller::level_selected == Controller::level) {
             Controller::level = next_level(Controller::level);
             Controller::level_selected = next_level(Controller::level_selected);
-            engine().load_scene(Controller::level <= last_level ? "Reward" : "Loading_MainMenu");
+            leave(engine(), Controller::level <= last_level ? "Reward" : "Loading_MainMenu");
         } else {
             Controller::level_selected = next_level(Controller::level_selected);
-            engine().load_scene(Controller::level <= last_level ? "Loading" : "Loading_MainMenu");
+            leave(engine(), Controller::level <= last_level ? "Loading" : "Loading_MainMenu");
         }
         return;
     }
     // "Loading" starts the level in level_selected, so a lost mission is retried.
-    engine().load_scene(Controller::level <= last_level ? "Loading" : "Loading_MainMenu");
+    leave(engine(), Controller::level <= last_level ? "Loading" : "Loading_MainMenu");
 }
 
 void Scoretable::MainMenu() {
@@ -121,15 +122,14 @@ void Scoretable::MainMenu() {
     // The next level unlocks, but the selection stays on the level just played.
     if (Controller::second_family()) {
         int32_t& reached = Controller::level_mode_02;
-        if (next && Controller::level_selected_mode_02 == reached && reached < Controller::last_level_mode_02) {
+        if (next && Controller::level_selected_mode_02 == reached && reached < Controller::last_level_mode_02)
             reached += 1;
-            save_unlock();
-        }
     } else if (next && Controller::level_selected == Controller::level) {
         Controller::level = next_level(Controller::level);
-        save_unlock();
+        // The reward screen is skipped on this way, but not what it brings.
+        Reward::grant(Controller::level);
     }
-    engine().load_scene("Loading_MainMenu");
+    leave(engine(), "Loading_MainMenu");
 }
 
 void Scoretable::Double_Cash() {

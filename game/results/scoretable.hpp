@@ -26,7 +26,6 @@ public:
 
 private:
     void Play_Second_Family();
-    void save_unlock();
 
     // The bonus pays once per panel even where no "Button_ExtraCash" hides itself.
     bool cash_doubled_ = false;

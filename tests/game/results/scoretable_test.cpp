@@ -321,3 +321,62 @@ TEST(Scoretable, SaysASuspectEscapedWhenNoneIsLeftOnTheRoad) {
 }
 
 }  // namespace
+
+// Whichever button leaves the table, the store ends up with what the table paid
+// and unlocked, and with the reward of a newly unlocked level.
+TEST(Scoretable, EveryWayOffTheTableSavesWhatItPaidAndUnlocked) {
+    const Json with_controller = Json::parse(R"({"objects": [
+        {"name": "Controller", "behaviours": [{"class": "Controller", "reset": false}]}]})");
+    struct Case {
+        const char* what;
+        const char* table;
+        const char* button;
+        int level, selected;
+        bool doubled;
+        int stored_level;
+        int32_t* reward;  // owned in the store afterwards, or null
+        const char* reward_key;
+        int mode = 0;  // 2: a level of the second family, which keeps its own progress
+    };
+    const Case cases[] = {
+        {"main menu after the highest level", "Scoretable_Won", "Button_MainMenu", 5, 5, true, 6,
+         &Controller::item_c_04, "item_c_04"},
+        {"main menu after level 29 brings level 30's three items", "Scoretable_Won", "Button_MainMenu", 29, 29, false,
+         30, &Controller::item_a_19, "item_a_19"},
+        {"play on after level 30", "Scoretable_Won", "Button_Play", 30, 30, false, 31, nullptr, ""},
+        {"play on after a replayed level", "Scoretable_Won", "Button_Play", 7, 3, true, 7, nullptr, ""},
+        {"retry after a lost level", "Scoretable_Lost", "Button_Play", 4, 4, true, 4, nullptr, ""},
+        {"main menu after a lost level", "Scoretable_Lost", "Button_MainMenu", 4, 4, true, 4, nullptr, ""},
+        {"second family: play on after its highest level", "Scoretable_Won", "Button_Play", 3, 3, true, 4, nullptr, "",
+         2},
+        {"second family: main menu after its highest level", "Scoretable_Won", "Button_MainMenu", 3, 3, true, 4,
+         nullptr, "", 2},
+        {"second family: retry after a lost level", "Scoretable_Lost", "Button_Play", 3, 3, true, 3, nullptr, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultsGame game(with_controller);
+        game.frames(1);  // the controller has read the (empty) store
+        mission_figures();
+        Controller::mode = c.mode;
+        (c.mode == 2 ? Controller::level_mode_02 : Controller::level) = c.level;
+        (c.mode == 2 ? Controller::level_selected_mode_02 : Controller::level_selected) = c.selected;
+        Controller::money = 100;
+        if (c.reward) *c.reward = 0;
+        game.engine().spawn(TemplateRef{c.table});
+        game.run(0.3);  // the table's own save
+        const int32_t paid = 100 + 1768 * (c.doubled ? 2 : 1);
+        if (c.doubled) game.click(std::string(c.table) + "/Button_ExtraCash");
+        ASSERT_EQ(Controller::money, paid);
+        game.click(std::string(c.table) + "/" + c.button);
+        game.run(0.5);
+
+        SettingsStore& store = game.engine().store();
+        EXPECT_EQ(store.get(c.mode == 2 ? "level_mode_02" : "level"), c.stored_level);
+        EXPECT_EQ(store.get("money"), paid) << "the doubled cash came after the table's save";
+        if (c.reward) {
+            EXPECT_EQ(*c.reward, 1) << "the reward arrives though its screen was skipped";
+            EXPECT_EQ(store.get(c.reward_key), 1);
+        }
+    }
+}
