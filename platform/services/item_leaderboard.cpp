@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <nlohmann/json.hpp>
 
 namespace pursuit {
@@ -31,7 +32,7 @@ public:
 
     void post_score(int32_t score, int32_t level) override {
         entries_.push_back(LeaderboardEntry{score, level, leaderboard_date_now()});
-        while (entries_.size() > static_cast<size_t>(item_leaderboard_kept)) drop_lowest();
+        trim();
         save();
     }
 
@@ -49,12 +50,23 @@ public:
     }
 
 private:
-    // The score that would come last in the table.
-    void drop_lowest() {
-        auto lowest = entries_.begin();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->score <= lowest->score) lowest = it;
-        entries_.erase(lowest);
+    // Keeps the scores that would fill the table's first item_leaderboard_kept
+    // rows, in the order posted: one sort however many there are too many (an
+    // item written elsewhere may hold any number), not one search per score.
+    void trim() {
+        const size_t kept = static_cast<size_t>(item_leaderboard_kept);
+        if (entries_.size() <= kept) return;
+        std::vector<size_t> order(entries_.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [this](size_t a, size_t b) { return entries_[a].score > entries_[b].score; });
+        std::vector<char> keep(entries_.size(), 0);
+        for (size_t i = 0; i < kept; ++i) keep[order[i]] = 1;
+        std::vector<LeaderboardEntry> out;
+        out.reserve(kept);
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (keep[i]) out.push_back(std::move(entries_[i]));
+        entries_ = std::move(out);
     }
 
     // Returns what is wrong with `text`, or "" once its scores are taken.
@@ -78,9 +90,10 @@ private:
             if (date == e.end() || !date->is_string()) return which + " has no \"date\" text";
             entries.push_back(LeaderboardEntry{static_cast<int32_t>(score->get<int64_t>()),
                                                static_cast<int32_t>(level->get<int64_t>()),
-                                               date->get<std::string>()});
+                                               leaderboard_date_cut(date->get<std::string>())});
         }
         entries_ = std::move(entries);
+        trim();
         return "";
     }
 

@@ -10,6 +10,14 @@ using nlohmann::json;
 
 std::string leaderboard_date_now() { return utc_text("%Y-%m-%d %H:%M"); }
 
+std::string leaderboard_date_cut(std::string date) {
+    if (date.size() <= leaderboard_date_max) return date;
+    size_t end = leaderboard_date_max;
+    while (end > 0 && (static_cast<unsigned char>(date[end]) & 0xC0) == 0x80) --end;
+    date.resize(end);
+    return date;
+}
+
 void EventRecorder::record(std::string service, std::string call, json args) {
     events_.push_back(Event{clock ? clock() : 0.0, std::move(service), std::move(call), std::move(args)});
     if (events_.size() > max_events) {

@@ -97,6 +97,11 @@ struct LeaderboardEntry {
 // The date a score posted now is stamped with, as LeaderboardEntry::date has it.
 std::string leaderboard_date_now();
 
+// A stored date is whatever the file holds: one longer than any date we write
+// is cut (on a whole UTF-8 character) so the table's row stays on screen.
+inline constexpr size_t leaderboard_date_max = 32;
+std::string leaderboard_date_cut(std::string date);
+
 class Leaderboard {
 public:
     virtual ~Leaderboard() = default;

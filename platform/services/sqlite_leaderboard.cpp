@@ -3,10 +3,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace pursuit {
 
 namespace {
+
+// As many as the browser's scores keep (item_leaderboard_kept).
+constexpr int kept_scores = 1000;
 
 class SqliteLeaderboard final : public Leaderboard {
 public:
@@ -19,6 +24,12 @@ public:
             return;
         }
         sqlite3_busy_timeout(db_, 250);
+        // The file is the settings store's, which refuses one holding triggers
+        // or views; should one be added later, it still never runs here.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         // Same journal as the settings on this file, so the two never fight over it.
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -54,7 +65,9 @@ public:
         if (rc != SQLITE_DONE) {
             fail("cannot save the score " + std::to_string(score) + "; it is kept for this run only");
             memory_.push_back(e);
+            return;
         }
+        trim();
     }
 
     void show_all() override {
@@ -71,9 +84,10 @@ public:
                 sqlite3_bind_int(s, 1, count);
                 while (sqlite3_step(s) == SQLITE_ROW) {
                     const unsigned char* d = sqlite3_column_text(s, 2);
-                    out.push_back(LeaderboardEntry{static_cast<int32_t>(sqlite3_column_int64(s, 0)),
-                                                   static_cast<int32_t>(sqlite3_column_int64(s, 1)),
-                                                   d ? reinterpret_cast<const char*>(d) : ""});
+                    out.push_back(LeaderboardEntry{
+                        static_cast<int32_t>(std::clamp<sqlite3_int64>(sqlite3_column_int64(s, 0), INT32_MIN, INT32_MAX)),
+                        static_cast<int32_t>(std::clamp<sqlite3_int64>(sqlite3_column_int64(s, 1), INT32_MIN, INT32_MAX)),
+                        leaderboard_date_cut(d ? reinterpret_cast<const char*>(d) : "")});
                 }
             }
             sqlite3_finalize(s);
@@ -86,6 +100,22 @@ public:
     }
 
 private:
+    // Only the rows a table can show are kept, in one statement however many
+    // the file holds (the browser's scores keep as many).
+    void trim() {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db_,
+                                    "DELETE FROM leaderboard WHERE id NOT IN (SELECT id FROM leaderboard "
+                                    "ORDER BY score DESC, id ASC LIMIT ?1)",
+                                    -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int(s, 1, kept_scores);
+            rc = sqlite3_step(s);
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) fail("cannot drop the scores past the best " + std::to_string(kept_scores));
+    }
+
     void fail(const std::string& what) {
         if (report_) report_("leaderboard " + path_.string() + ": " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "?"));
     }

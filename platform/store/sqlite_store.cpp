@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,11 @@ namespace {
 // Long enough to ride out another instance's commit, short enough that a stuck
 // lock costs one visible hitch rather than a frozen game.
 constexpr int busy_timeout_ms = 250;
+
+// The settings and the scores table of a long career fill a few hundred
+// kilobytes; a file far past that is not one this game wrote, and checking it
+// page by page would hold up the start for seconds.
+constexpr long long max_store_bytes = 16ll << 20;
 
 // The companion files SQLite keeps next to a database.
 constexpr const char* companion_suffixes[] = {"-wal", "-shm", "-journal"};
@@ -113,8 +119,16 @@ public:
         Stmt get, upsert, erase, begin, commit, rollback;
     };
 
-    SqliteStore(Db db, Statements st, fs::path path, StoreErrorSink report)
-        : db_(std::move(db)), st_(std::move(st)), path_(std::move(path)), report_(std::move(report)) {}
+    SqliteStore(Db db, Statements st, fs::path path, StoreErrorSink report, int lock_fd)
+        : db_(std::move(db)), st_(std::move(st)), path_(std::move(path)), report_(std::move(report)),
+          lock_fd_(lock_fd) {}
+    ~SqliteStore() override {
+        st_ = {};
+        db_.reset();
+        if (lock_fd_ >= 0) ::close(lock_fd_);  // lets the next copy of the game save
+    }
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
 
     int32_t get(std::string_view key) override {
         sqlite3_stmt* s = st_.get.get();
@@ -193,6 +207,7 @@ private:
     Statements st_;
     fs::path path_;
     StoreErrorSink report_;
+    int lock_fd_ = -1;
 };
 
 // ---- opening ---------------------------------------------------------------
@@ -327,17 +342,37 @@ bool same_word(const unsigned char* text, std::string_view word) {
            });
 }
 
-// Checks an existing "settings" table is the one this store writes; anything
-// else in that name is another program's data, not ours to write into.
+// Checks the file holds only what this game writes: the settings table (as
+// this store makes it) and the scores table kept beside it. Anything else, a
+// trigger or a view above all, would run or answer inside our own queries, so
+// such a file is another program's, or a hand-made trap, and never ours to use.
 Attempt check_schema(sqlite3* db) {
     int rc = 0;
-    auto kind = prepare(db, "SELECT type FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE", &rc);
-    if (!kind) return refuse_rc(db, rc, "cannot read the schema");
-    rc = sqlite3_step(kind->get());
-    if (rc == SQLITE_DONE) return make_attempt(Verdict::ok, "");
-    if (rc != SQLITE_ROW) return refuse_rc(db, rc, "cannot read the schema");
-    if (!same_word(sqlite3_column_text(kind->get(), 0), "table"))
-        return make_attempt(Verdict::bad_file, "'settings' is not a table");
+    auto all = prepare(db, "SELECT type, name FROM sqlite_schema", &rc);
+    if (!all) return refuse_rc(db, rc, "cannot read the schema");
+    bool has_settings = false;
+    while ((rc = sqlite3_step(all->get())) == SQLITE_ROW) {
+        const unsigned char* type = sqlite3_column_text(all->get(), 0);
+        const unsigned char* name = sqlite3_column_text(all->get(), 1);
+        const bool table = same_word(type, "table");
+        if (table && same_word(name, "settings")) {
+            has_settings = true;
+            continue;
+        }
+        if (table && same_word(name, "leaderboard")) continue;
+        std::string what = type ? reinterpret_cast<const char*>(type) : "?";
+        std::string called = name ? reinterpret_cast<const char*>(name) : "?";
+        if (called.size() > 60) called = called.substr(0, 60) + "...";
+        for (char& c : called)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        if (what.size() > 10) what = what.substr(0, 10);
+        return make_attempt(Verdict::bad_file, "it holds a " + what + " '" + called +
+                                                   "' that this game never writes (only the tables 'settings' and "
+                                                   "'leaderboard')");
+    }
+    if (rc != SQLITE_DONE) return refuse_rc(db, rc, "cannot read the schema");
+    all.reset();
+    if (!has_settings) return make_attempt(Verdict::ok, "");
 
     auto cols = prepare(db, "PRAGMA table_info(settings)", &rc);
     if (!cols) return refuse_rc(db, rc, "cannot read the settings table");
@@ -357,23 +392,34 @@ Attempt check_schema(sqlite3* db) {
     return make_attempt(Verdict::ok, "");
 }
 
-// Opens `path` and proves it is a store we can use before anything is written.
-Attempt open_verified(const fs::path& path) {
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Db db(raw);
-    if (rc != SQLITE_OK) {
-        if (!db) return make_attempt(Verdict::unusable, "cannot open: " + std::string(sqlite3_errstr(rc)));
-        return refuse_rc(db.get(), rc, "cannot open");
-    }
-    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
-    // Until the file is proven sound, closing it must not checkpoint a -wal into it.
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+// What a connection to a file we did not necessarily write may do: no
+// triggers or views run, and the schema cannot reach outside the file, even
+// should a check above ever miss something.
+void harden(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+}
 
-    auto check = prepare(db.get(), "PRAGMA integrity_check", &rc);
-    if (!check) return refuse_rc(db.get(), rc, "cannot check the file");
+// Refuses, before SQLite reads a page, a file far larger than any we write.
+Attempt check_size(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= max_store_bytes)
+        return make_attempt(Verdict::ok, "");
+    return make_attempt(Verdict::bad_file, "it is " + std::to_string(st.st_size) +
+                                               " bytes, larger than any settings store of this game (at most " +
+                                               std::to_string(max_store_bytes) + ")");
+}
+
+// The integrity check and the schema check, on an open connection.
+Attempt check_contents(sqlite3* db) {
+    int rc = 0;
+    auto check = prepare(db, "PRAGMA integrity_check", &rc);
+    if (!check) return refuse_rc(db, rc, "cannot check the file");
     rc = sqlite3_step(check->get());
-    if (rc != SQLITE_ROW) return refuse_rc(db.get(), rc, "cannot check the file");
+    if (rc != SQLITE_ROW) return refuse_rc(db, rc, "cannot check the file");
     if (!same_word(sqlite3_column_text(check->get(), 0), "ok")) {
         const unsigned char* first = sqlite3_column_text(check->get(), 0);
         std::string found = first ? reinterpret_cast<const char*>(first) : "?";
@@ -381,9 +427,26 @@ Attempt open_verified(const fs::path& path) {
         return make_attempt(Verdict::bad_file, "damaged: " + found);
     }
     check.reset();
+    return check_schema(db);
+}
 
-    Attempt schema = check_schema(db.get());
-    if (schema.verdict != Verdict::ok) return schema;
+// Opens `path` and proves it is a store we can use before anything is written.
+Attempt open_verified(const fs::path& path) {
+    if (Attempt size = check_size(path); size.verdict != Verdict::ok) return size;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        if (!db) return make_attempt(Verdict::unusable, "cannot open: " + std::string(sqlite3_errstr(rc)));
+        return refuse_rc(db.get(), rc, "cannot open");
+    }
+    harden(db.get());
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    // Until the file is proven sound, closing it must not checkpoint a -wal into it.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    Attempt contents = check_contents(db.get());
+    if (contents.verdict != Verdict::ok) return contents;
 
     // If WAL is refused (no shared memory on this file system, a read-only file)
     // the rollback journal below is still crash-safe with synchronous=FULL.
@@ -434,6 +497,72 @@ std::unique_ptr<SettingsStore> copy_to_memory(sqlite3* db) {
     return memory;
 }
 
+// One copy of the game saves into a store at a time: a second one, started
+// while the first plays, would otherwise write its older progress over the
+// first's newer. The lock is the file's own (flock, apart from SQLite's record
+// locks) and goes with the process, however it ends. Returns the descriptor
+// holding it, or -1; `taken` says another process holds it.
+int lock_store(const fs::path& path, bool& taken) {
+    taken = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;  // nothing to lock: SQLite's own locks still keep each commit whole
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int err = errno;
+    ::close(fd);
+    taken = err == EWOULDBLOCK;
+    return -1;
+}
+
+// `path` as an SQLite file address, with the characters an address gives a
+// meaning escaped.
+std::string file_uri(const fs::path& path, const char* query) {
+    std::string out = "file:";
+    for (unsigned char c : path.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "?" + query;
+}
+
+// A store we cannot write to (a full disk, a read-only folder: SQLite cannot
+// make the files it reads a WAL store through) still holds the player's
+// progress: it is read without writing anything, into memory for this run.
+// First as a plain read-only reader, which sees the last commits still in a
+// -wal; only if that cannot start, as an unchanging file.
+std::unique_ptr<SettingsStore> read_only_copy(const fs::path& path, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
+    if (Attempt size = check_size(path); size.verdict != Verdict::ok) {
+        why = size.what;
+        return nullptr;
+    }
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(file_uri(path, query).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                       nullptr);
+        Db db(raw);
+        if (rc != SQLITE_OK || !db) continue;
+        harden(db.get());
+        sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+        Attempt contents = check_contents(db.get());
+        if (contents.verdict == Verdict::bad_file) {
+            why = "not a readable store (" + contents.what + ")";
+            return nullptr;
+        }
+        if (contents.verdict != Verdict::ok) {
+            why = contents.what;
+            continue;
+        }
+        return copy_to_memory(db.get());
+    }
+    return nullptr;
+}
+
 // Creates, opens and verifies the file; on success returns the store.
 // `attempt` tells why it failed otherwise.
 std::unique_ptr<SettingsStore> try_open(const fs::path& path, const StoreErrorSink& report, Attempt& attempt) {
@@ -449,12 +578,21 @@ std::unique_ptr<SettingsStore> try_open(const fs::path& path, const StoreErrorSi
         emit(report, prefix(path) + "the file is read-only; changes made in this run will not be saved");
         return copy_to_memory(attempt.db.get());
     }
+    bool taken = false;
+    const int lock_fd = lock_store(path, taken);
+    if (taken) {
+        emit(report, prefix(path) +
+                         "another copy of the game is playing on this store; this one starts from the progress "
+                         "saved so far and saves nothing, so it cannot overwrite newer progress");
+        return copy_to_memory(attempt.db.get());
+    }
     auto statements = prepare_all(attempt.db.get());
     if (!statements) {
+        if (lock_fd >= 0) ::close(lock_fd);
         attempt = make_attempt(Verdict::unusable, "cannot prepare queries: " + std::string(sqlite3_errmsg(attempt.db.get())));
         return nullptr;
     }
-    return std::make_unique<SqliteStore>(std::move(attempt.db), std::move(*statements), path, report);
+    return std::make_unique<SqliteStore>(std::move(attempt.db), std::move(*statements), path, report, lock_fd);
 }
 
 std::unique_ptr<SettingsStore> memory_instead(const fs::path& path, const StoreErrorSink& report,
@@ -485,7 +623,15 @@ std::optional<fs::path> passwd_home() {
 std::unique_ptr<SettingsStore> open_sqlite_store(const fs::path& path, const StoreErrorSink& report) {
     Attempt first;
     if (auto store = try_open(path, report, first)) return store;
-    if (first.verdict != Verdict::bad_file) return memory_instead(path, report, first.what);
+    if (first.verdict != Verdict::bad_file) {
+        std::string why;
+        if (auto copy = read_only_copy(path, why)) {
+            emit(report, prefix(path) + "cannot write to it (" + first.what +
+                             "); the progress in it is read and kept for this run, but will not be saved");
+            return copy;
+        }
+        return memory_instead(path, report, first.what + (why.empty() ? "" : "; " + why));
+    }
 
     first.db.reset();  // closed before it is renamed
     std::string why, companion_trouble;

@@ -171,3 +171,31 @@ TEST(ItemLeaderboard, KeepsTheBestScoresUpToItsLimit) {
         EXPECT_EQ(all.back().level, 1) << "of equal scores the earlier one stays";
     }
 }
+
+// A stored list far past the limit, one with a date of a megabyte among them:
+// the next post keeps the best scores at once, and no date reaches the table whole.
+TEST(ItemLeaderboard, AnOverfullItemIsTrimmedOnceAndLongDatesAreCut) {
+    constexpr int stored_count = 100000;
+    nlohmann::json stored = nlohmann::json::array();
+    for (int i = 0; i < stored_count; ++i)
+        stored.push_back({{"score", i % 5000}, {"level", i}, {"date", "2026-12-24 10:00"}});
+    stored[4999]["date"] = std::string(1 << 20, '9');  // score 4999, the best, posted first
+    auto storage = std::make_shared<MemoryItemStorage>();
+    storage->items[key] = stored.dump();
+
+    auto board = open_item_leaderboard(storage, nullptr);
+    const auto best = board->top(1);
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_EQ(best[0].level, 4999);
+    EXPECT_LE(best[0].date.size(), leaderboard_date_max);
+
+    board->post_score(4999, -1);  // ties with the best: comes after the earlier ones
+    const auto saved = nlohmann::json::parse(storage->items[key]);
+    EXPECT_EQ(saved.size(), static_cast<size_t>(item_leaderboard_kept));
+    const auto all = open_item_leaderboard(storage, nullptr)->top(item_leaderboard_kept + 1);
+    ASSERT_EQ(all.size(), static_cast<size_t>(item_leaderboard_kept));
+    // 20 of each score from 4999 down: 1000 rows reach down to score 4950, and
+    // the new 4999 sits after the twenty earlier ones.
+    EXPECT_EQ(all[20].level, -1);
+    EXPECT_EQ(all.back().score, 4950);
+}

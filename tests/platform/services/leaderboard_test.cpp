@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sqlite3.h>
+
 #include "platform/services/sqlite_leaderboard.hpp"
 #include "platform/store/store.hpp"
 
@@ -70,4 +72,32 @@ TEST(SqliteLeaderboard, AnUnopenableFileIsReportedAndScoresStayForTheRun) {
     EXPECT_EQ(top[0].score, 42);
     board->show_all();
     EXPECT_TRUE(shown);
+}
+
+// A file holding far more scores than a table shows, one with a date of a
+// megabyte: the next post keeps only the best ones, and the long date is cut.
+TEST(SqliteLeaderboard, AnOverfullFileIsTrimmedAndLongDatesAreCut) {
+    const fs::path path = fresh_file("full.db");
+    auto board = open_sqlite_leaderboard(path, nullptr);
+    board->post_score(1, 1);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                               "INSERT INTO leaderboard(score, level, posted) SELECT i, 2, '2026-12-24 10:00' FROM n;"
+                               "UPDATE leaderboard SET posted = printf('%.*c', 1048576, '9') WHERE score = 100000",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const auto best = board->top(1);
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_EQ(best[0].score, 100000);
+    EXPECT_LE(best[0].date.size(), leaderboard_date_max);
+
+    board->post_score(50, 3);
+    const auto all = board->top(200000);
+    EXPECT_EQ(all.size(), 1000u);
+    EXPECT_EQ(all.back().score, 99001);
 }

@@ -119,6 +119,33 @@ TEST_F(RecoveryTest, UnreadableFilesAreMovedAsideAndReplacedByAnEmptyStore) {
              b.replace(z, 9, "player_13");
              return b;
          }},
+        // A hand-made store that looks like ours but would act inside our own
+        // queries (the trigger empties the settings at the first save), or holds
+        // what this game never writes.
+        {"a trigger beside the settings",
+         [](const fs::path& s) {
+             return database_bytes(s, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+                                      "WITHOUT ROWID; INSERT INTO settings VALUES('level', 12);"
+                                      "CREATE TRIGGER wipe AFTER INSERT ON settings BEGIN DELETE FROM settings; END");
+         }},
+        {"a view beside the settings",
+         [](const fs::path& s) {
+             return database_bytes(s, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+                                      "WITHOUT ROWID; CREATE VIEW level AS SELECT value FROM settings");
+         }},
+        {"an index beside the settings",
+         [](const fs::path& s) {
+             return database_bytes(s, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+                                      "WITHOUT ROWID; CREATE INDEX by_value ON settings(value)");
+         }},
+        {"another program's table",
+         [](const fs::path& s) { return database_bytes(s, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('hi')"); }},
+        {"larger than any store of the game",
+         [](const fs::path& s) {
+             auto b = real_store_bytes(s);
+             b.resize((17u << 20), '\0');
+             return b;
+         }},
         {"settings is a view",
          [](const fs::path& s) {
              return database_bytes(s, "CREATE TABLE t(key TEXT PRIMARY KEY, value INTEGER);"
@@ -164,18 +191,17 @@ TEST_F(RecoveryTest, EmptyFileIsANewStoreNotADamagedOne) {
     EXPECT_EQ(open_sqlite_store(path, r.sink())->get("volume"), 3);
 }
 
-TEST_F(RecoveryTest, UnrelatedTablesBesideOursAreLeftAlone) {
-    write_bytes(path, database_bytes(dir / "scratch.db", "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('hi')"));
+TEST_F(RecoveryTest, TheScoresTableTheGameKeepsBesideTheSettingsIsOurs) {
+    write_bytes(path, database_bytes(dir / "scratch.db",
+                                     "CREATE TABLE leaderboard(id INTEGER PRIMARY KEY, score INTEGER NOT NULL, "
+                                     "level INTEGER NOT NULL, posted TEXT NOT NULL);"
+                                     "INSERT INTO leaderboard(score, level, posted) VALUES(900, 3, '2027-01-02 08:00')"));
     Reports r;
     open_sqlite_store(path, r.sink())->set("volume", 3);
     EXPECT_TRUE(r.lines.empty()) << r.all();
     EXPECT_TRUE(moved_aside(dir.path()).empty());
-    RawDb raw(path);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw.get(), "SELECT count(*) FROM notes", -1, &s, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(s, 0), 1);
-    sqlite3_finalize(s);
+    EXPECT_EQ(open_sqlite_store(path, r.sink())->get("volume"), 3);
+    EXPECT_TRUE(r.lines.empty()) << r.all();
 }
 
 TEST_F(RecoveryTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {

@@ -3,11 +3,13 @@
 #include "store_test_support.hpp"
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -127,13 +129,15 @@ TEST_F(SqliteStoreTest, FailureInsideABatchRollsBackTheWholeBatch) {
     store->set("a", 1);
     {
         RawDb raw(path);
-        ASSERT_EQ(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'boom' "
-                           "BEGIN SELECT RAISE(ABORT, 'boom refused'); END"),
+        // The store runs no triggers, so the refusal is the table's own constraint.
+        ASSERT_EQ(raw.exec("DROP TABLE settings; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL "
+                           "CHECK(key <> 'boom'), value INTEGER NOT NULL) WITHOUT ROWID;"
+                           "INSERT INTO settings VALUES('a', 1)"),
                   "");
     }
     store->set_many({{"a", 2}, {"boom", 3}, {"c", 4}});
     ASSERT_EQ(reports.lines.size(), 1u) << reports.all();
-    EXPECT_TRUE(reports.any_with("'boom'", "boom refused")) << reports.all();
+    EXPECT_TRUE(reports.any_with("'boom'", "CHECK constraint failed")) << reports.all();
     EXPECT_EQ(store->get("a"), 1);
     EXPECT_EQ(store->get("c"), 0);
 
@@ -274,6 +278,104 @@ TEST_F(SqliteStoreTest, ReadOnlyFileKeepsItsSettingsForThisRun) {
         ::chmod(path.c_str(), 0600);
         EXPECT_EQ(open()->get("laps"), 3) << "nothing may have been written to a read-only file";
     });
+}
+
+// Two copies of the game on one store: the second reads what the first has
+// saved, says plainly that it saves nothing, and cannot lower the first's progress.
+TEST_F(SqliteStoreTest, ASecondCopyOfTheGamePlaysWithoutSavingOverTheFirst) {
+#ifdef __EMSCRIPTEN__
+    // The wasm build's files take no locks (the page keeps to one saving page
+    // with a lock of its own): the host's build checks this.
+    GTEST_SKIP() << "file locks are the host's build to check";
+#endif
+    auto first = open();
+    first->set_many({{"level", 12}, {"money", 50000}});
+    ASSERT_TRUE(reports.lines.empty()) << reports.all();
+
+    Reports second_reports;
+    auto second = open_sqlite_store(path, second_reports.sink());
+    EXPECT_TRUE(second_reports.any_with(path.string(), "another copy of the game")) << second_reports.all();
+    EXPECT_EQ(second_reports.lines.size(), 1u) << second_reports.all();
+    EXPECT_EQ(second->get("level"), 12) << "it starts from what the first saved";
+    second->set_many({{"level", 1}, {"money", 0}});
+    EXPECT_EQ(second->get("level"), 1) << "its own run still holds its changes";
+
+    first->set("money", 50100);
+    first.reset();
+    second.reset();
+    Reports later;
+    auto next = open_sqlite_store(path, later.sink());
+    EXPECT_EQ(next->get("level"), 12);
+    EXPECT_EQ(next->get("money"), 50100);
+    EXPECT_TRUE(later.lines.empty()) << "the lock went with the first copy: " << later.all();
+}
+
+// Where SQLite cannot make the files it reads a store through, the progress in
+// the store is still read, and the player is told once that it will not be saved.
+TEST_F(SqliteStoreTest, AStoreThatCannotBeWrittenIsStillReadAndSaysSoOnce) {
+#ifdef __EMSCRIPTEN__
+    // Under node there are no child processes to spoil the place in.
+    GTEST_SKIP() << "folders and disks that refuse writing are the host's build to check";
+#endif
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> spoil, mend;
+    };
+    const Case cases[] = {
+        {"read-only folder", [](const fs::path& f) { ::chmod(f.c_str(), 0500); },
+         [](const fs::path& f) { ::chmod(f.c_str(), 0700); }},
+        // No room for even a byte more: the -shm file cannot be made.
+        {"full disk",
+         [](const fs::path&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit none{0, 0};
+             ::setrlimit(RLIMIT_FSIZE, &none);
+         },
+         [](const fs::path&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        const fs::path folder = d / "pursuit";
+        fs::create_directory(folder);
+        const fs::path file = folder / "settings.db";
+        open_sqlite_store(file, nullptr)->set_many({{"level", 4}, {"money", 9000}});
+        ASSERT_FALSE(fs::exists(file.string() + "-shm")) << "closed cleanly";
+        // Each spoils the place in a child of its own, so the limits stay there.
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            if (::geteuid() == 0 && c.spoil && std::string(c.what) == "read-only folder") {
+                // Root writes anywhere: give it up so the folder binds.
+                if (::chown(d.path().c_str(), 65534, 65534) != 0 || ::chown(folder.c_str(), 65534, 65534) != 0 ||
+                    ::chown(file.c_str(), 65534, 65534) != 0 || ::setgroups(0, nullptr) != 0 ||
+                    ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(3);
+            }
+            c.spoil(folder);
+            Reports r;
+            auto store = open_sqlite_store(file, r.sink());
+            if (!store || store->get("level") != 4 || store->get("money") != 9000) {
+                std::printf("the progress was not read: level %d\n", store ? store->get("level") : -1);
+                ++failures;
+            }
+            if (r.lines.size() != 1 || !r.any_with(file.string(), "will not be saved")) {
+                std::printf("reports:\n%s", r.all().c_str());
+                ++failures;
+            }
+            store->set("level", 5);
+            if (store->get("level") != 5) ++failures;
+            c.mend(folder);
+            std::fflush(stdout);
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(open_sqlite_store(file, nullptr)->get("level"), 4) << "nothing was written";
+    }
 }
 
 }  // namespace
