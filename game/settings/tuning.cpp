@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -51,7 +52,10 @@ void Tilt_Tuning::load(SettingsStore& store) {
     sensitivity = in_range(store.get(key_sensitivity), 1, sensitivity_steps, default_sensitivity);
     dead_zone = in_range(store.get(key_dead_zone), 1, dead_zone_steps, default_dead_zone);
     level = in_range(store.get(key_level), -max_level, max_level, 0);
-    volume = in_range(store.get(key_volume) - 1, 0, volume_steps, default_volume);
+    // Stored one up, so 0 (never saved) reads as the default; the lowest int
+    // has no one-down, so it is no step either.
+    const int32_t stored_volume = store.get(key_volume);
+    volume = stored_volume == INT32_MIN ? default_volume : in_range(stored_volume - 1, 0, volume_steps, default_volume);
     language_choice = in_range(store.get(key_language), 0, 2, 0);
     if (language_choice != 0) Controller::language = language_choice - 1;
 }

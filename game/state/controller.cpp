@@ -2,6 +2,7 @@
 #include "game/settings/tuning.hpp"
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <map>
 
@@ -39,6 +40,37 @@ int32_t* field(const std::string& key) {
         return m;
     }();
     return by_name.at(key);
+}
+
+// The values the game itself ever stores in a key; 0 is every key's value on a
+// fresh install, so it is always among them.
+struct Range {
+    int32_t lo, hi;
+    // Read a value past `hi` as `hi`, not 0: the keyboard key O raises the level
+    // past the last one, and such a player keeps every level open.
+    bool high_is_hi = false;
+};
+
+Range stored_range(const std::string& key) {
+    static const std::map<std::string, Range> ranges = [] {
+        std::map<std::string, Range> m = {
+            {"level", {0, 31, true}},  // 31: all thirty won
+            {"level_mode_02", {0, 12, true}},
+            {"mode", {0, 4}},           {"money", {0, INT32_MAX}},    {"record", {INT32_MIN, INT32_MAX}},
+            {"control", {0, 3}},        {"music", {0, 1}},            {"tank", {0, 12}},
+            {"handle", {0, 10}},        {"mirror", {0, 14}},          {"tank_mode_02", {0, 12}},
+            {"handle_mode_02", {0, 10}}, {"mirror_mode_02", {0, 14}}, {"player", {0, 20}},
+            {"item_a", {0, 20}},        {"item_b", {0, 6}},           {"item_c", {0, 10}},
+            {"item_d", {0, 4}},
+        };
+        std::vector<std::string> owned;
+        stored_cars_and_items(owned);
+        for (const std::string& k : owned)
+            if (!m.count(k)) m[k] = {0, 1};  // an owned flag
+        return m;
+    }();
+    auto it = ranges.find(key);
+    return it == ranges.end() ? Range{INT32_MIN, INT32_MAX} : it->second;
 }
 
 }  // namespace
@@ -151,7 +183,21 @@ Routine Controller::Start_Controller() {
 
 void Controller::Load_Data_Local() {
     SettingsStore& store = engine().store();
-    for (const std::string& key : read_order()) *field(key) = store.get(key);
+    for (const std::string& key : read_order()) {
+        int32_t value = store.get(key);
+        // A value the game never stores (a hand-edited or damaged store) would be
+        // acted on as it is: a level below 1 locking every level for good,
+        // negative money. It is read as a fresh install's, and the log says so.
+        const Range r = stored_range(key);
+        if (value < r.lo || value > r.hi) {
+            const int32_t mended = value > r.hi && r.high_is_hi ? r.hi : 0;
+            engine().log().error("settings store: the stored " + key + " " + std::to_string(value) +
+                                 " is not one from " + std::to_string(r.lo) + " to " + std::to_string(r.hi) +
+                                 "; read as " + std::to_string(mended));
+            value = mended;
+        }
+        *field(key) = value;
+    }
     engine().log().info("Data Loaded LOCAL");
 }
 

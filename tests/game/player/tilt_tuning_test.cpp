@@ -2,6 +2,8 @@
 // keys that keep it (and the effects volume) beside the progress record.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <limits>
 
@@ -95,6 +97,8 @@ TEST(TiltTuning, ABadStoredValueFallsBackToItsDefault) {
         {{{"tilt_sensitivity", 9}, {"tilt_dead_zone", -3}, {"tilt_level", 5000}, {"sound_volume", 12}}, {3, 2, 0, 10}},
         {{{"tilt_sensitivity", 1}, {"tilt_dead_zone", 4}, {"tilt_level", -700}, {"sound_volume", 1}}, {1, 4, -700, 0}},
         {{{"tilt_level", -701}, {"sound_volume", -5}}, {3, 2, 0, 10}},
+        {{{"tilt_level", INT32_MIN}, {"sound_volume", INT32_MIN}}, {3, 2, 0, 10}},  // no one-down to take
+        {{{"tilt_level", INT32_MAX}, {"sound_volume", INT32_MAX}}, {3, 2, 0, 10}},
     };
     for (const auto& [stored, want] : cases) {
         auto store = make_memory_store();

@@ -2,7 +2,10 @@
 // the main menu, and the level-scene reset of the mission flags.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "game/state/controller.hpp"
+#include "platform/store/store.hpp"
 #include "sim_support.hpp"
 
 using namespace pursuit::testing;
@@ -103,4 +106,49 @@ TEST(Startup, LevelSceneClearsTheMissionFlags) {
 TEST(Startup, LanguageRule) {
     EXPECT_EQ(pursuit::game::language_for("en"), 0);
     EXPECT_EQ(pursuit::game::language_for(""), 1);
+}
+
+// A store holding values the game never writes (by hand, or damaged) starts the
+// game as a fresh install would for those keys, and the log names each one.
+TEST(Startup, StoredValuesOutsideTheirRangeAreReadAsAFreshInstallsAndLogged) {
+    struct Case {
+        const char* key;
+        int32_t stored;
+        const char* field;
+        int32_t after_start;  // once the main menu shows
+    };
+    const Case cases[] = {
+        {"level", 0, "level", 1},  // a fresh install: nothing to mend
+        {"level", -5, "level", 1},
+        {"level", INT32_MAX, "level", 31},
+        {"level", 32, "level", 31},  // the key O raises it past the last level
+        {"level", 31, "level", 31},
+        {"level_mode_02", -3, "level_mode_02", 1},
+        {"level_mode_02", 40, "level_mode_02", 12},
+        {"money", -50000, "money", 0},
+        {"money", INT32_MAX, "money", INT32_MAX},
+        {"control", 99, "control", 0},
+        {"music", 7, "music", 0},
+        {"mode", -1, "mode", 0},
+        {"tank", 13, "tank", 0},
+        {"player", 21, "player", 0},
+        {"player_05", 2, "player_05", 0},
+        {"item_b", 7, "item_b", 0},
+        {"item_b", 6, "item_b", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        TempDir dir;
+        const std::string store = (dir / "settings.db").string();
+        pursuit::open_sqlite_store(store, nullptr)->set(c.key, c.stored);
+        const SimResult r = run_sim({"--store", store, "--run", "4"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.stat(std::string("Controller.") + c.field), c.after_start);
+        const bool mended = c.stored != c.after_start && c.stored != 0;
+        int lines = 0;
+        for (const auto& l : r.dump.at("log"))
+            lines += l.get<std::string>().find("the stored " + std::string(c.key) + " " + std::to_string(c.stored)) !=
+                     std::string::npos;
+        EXPECT_EQ(lines, mended ? 1 : 0);
+    }
 }
