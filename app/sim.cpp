@@ -174,8 +174,9 @@ bool parse_script(std::istream& in, std::vector<Command>& out, std::ostream& err
                 continue;
             }
         } else if (cmd == "timescale") {
-            if (!floats(2, 1) || numbers[0] < 0) {
-                bad(usage + " (V a number >= 0 within float range)");
+            // Bounded as a replay's is, so every scripted run can be replayed.
+            if (!floats(2, 1) || numbers[0] < 0 || numbers[0] > replay_max_time_scale) {
+                bad(usage + " (V a number from 0 to 100)");
                 continue;
             }
         } else if (cmd == "call" && words[3].find('.') == std::string::npos) {

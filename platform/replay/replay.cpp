@@ -372,7 +372,10 @@ std::optional<Replay> parse_replay(std::string_view text, std::string& error, bo
                 return expect("scores \"[[SCORE, LEVEL, \\\"DATE\\\"], ...]\" (scores and levels 32-bit whole numbers)");
             r.scores.push_back(std::move(list));
         } else {
-            if (!is({"frames", "*"}) || !parse_int(w[1].text, frames)) return expect("frames N");
+            // A recording stops at max_frames, so a larger count is no recording
+            // of ours, only a way to make the reader hold it.
+            if (!is({"frames", "*"}) || !parse_int(w[1].text, frames) || frames > ReplayRecorder::max_frames)
+                return expect("frames N (0 to " + std::to_string(ReplayRecorder::max_frames) + ")");
             break;
         }
     }
@@ -402,9 +405,9 @@ std::optional<Replay> parse_replay(std::string_view text, std::string& error, bo
         } else if (word == "frame") {
             double dt;
             size_t count = 1;
-            if ((w.size() != 2 && w.size() != 3) || !parse_f64(w[1], dt) || dt < 0 ||
+            if ((w.size() != 2 && w.size() != 3) || !parse_f64(w[1], dt) || dt < 0 || dt > replay_max_frame_seconds ||
                 (w.size() == 3 && (w[2].quoted || !parse_int(w[2].text, count) || count < 2)))
-                return expect("frame DT [COUNT] (DT a double's 16 hex digits, finite and >= 0; COUNT 2 or more)");
+                return expect("frame DT [COUNT] (DT a double's 16 hex digits, from 0 to 1 second; COUNT 2 or more)");
             if (count > frames - std::min(frames, r.frames.size())) {
                 in.fail("more frames than the header's " + std::to_string(frames));
                 return std::nullopt;
@@ -463,7 +466,8 @@ std::optional<Replay> parse_replay(std::string_view text, std::string& error, bo
             e.path = w[1].text;
             e.text = w[2].text;
         } else if (word == "timescale") {
-            if (w.size() != 2 || !parse_f32(w[1], e.x) || e.x < 0) return expect("timescale V (a float's 8 hex digits, >= 0)");
+            if (w.size() != 2 || !parse_f32(w[1], e.x) || e.x < 0 || e.x > replay_max_time_scale)
+                return expect("timescale V (a float's 8 hex digits, from 0 to 100)");
             e.kind = K::time_scale;
         } else if (word == "load") {
             if (!is({"load", "\""})) return expect("load \"SCENE\"");

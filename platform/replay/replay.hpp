@@ -93,6 +93,13 @@ struct Replay {
     std::vector<ReplayFrame> frames;
 };
 
+// What a run can produce, so a replay asking more is refused rather than
+// played: the longest frame is the simulator's at 1 frame a second (a window's
+// or a page's frames are held to 0.25 s), and the game itself only ever sets
+// the time scale to 0 or 1 (a script may slow or speed it within this).
+inline constexpr double replay_max_frame_seconds = 1.0;
+inline constexpr float replay_max_time_scale = 100.0f;
+
 std::string write_replay(const Replay& replay);
 // The header of a window's or a page's run: this build, the service settings in force.
 Replay live_replay(uint64_t seed, std::string platform, std::string language, std::string start_scene,

@@ -237,6 +237,17 @@ TEST(Replay, DamagedFilesAreRefusedSayingWhatWhereAndWhatWasExpected) {
         {replaced(good, "\nframes 30", "\nstore \"a\" 1\nlog \"x\"\nframes 30"), "a 'log' line after the header's later lines"},
         {replaced(good, "\nframes 30", "\nscores \"[[1, 2]]\"\nframes 30"), "expected scores"},
         {good.substr(0, good.find("\nframes 30") + 1), "the file ends in its header, expected 'frames N'"},
+        // What no run produces: more frames than a recording holds (read as they
+        // came, 2^64-1 of them ran out of memory), a frame of 1e300 s, a time
+        // scale that makes the score infinite.
+        {replaced(replaced(good, "frames 30", "frames 18446744073709551615"), "frame 3f91111111111111",
+                  "frame 3f91111111111111 18446744073709551615"),
+         "expected frames N (0 to 1000000)"},
+        {replaced(good, "frames 30", "frames 1000001"), "expected frames N (0 to 1000000)"},
+        {replaced(good, "frame 3f91111111111111", "frame 7e37e43c8800759c"), "expected frame DT [COUNT] (DT a double's 16 hex digits, from 0 to 1 second"},
+        {replaced(good, "frame 3f91111111111111", "frame 3ff0000000000001"), "expected frame DT [COUNT]"},
+        {replaced(good, "key down Up", "timescale 7f7fffff"), "expected timescale V (a float's 8 hex digits, from 0 to 100)"},
+        {replaced(good, "key down Up", "timescale 42c80001"), "expected timescale V"},
     };
     for (const Case& c : cases) {
         why.clear();

@@ -42,6 +42,7 @@ TEST(Simulator, BadScriptLinesAreRejectedBeforeAnythingRuns) {
                           Case{"0 tilt 1e-50 0 0\n", ":1: expected: T tilt X Y Z (numbers within float range"},
                           Case{"0 pointer move 1e39\n", ":1: expected: T pointer"},
                           Case{"0 timescale 1e39\n", ":1: expected: T timescale V"},
+                          Case{"0 timescale 101\n", ":1: expected: T timescale V (V a number from 0 to 100)"},
                           Case{"0 tilt 1e309 0 0\n", ":1: expected: T tilt X Y Z"}}) {
         const SimResult r = run_sim({"--run", "1"}, c.script);
         EXPECT_EQ(r.code, 2) << c.script;
