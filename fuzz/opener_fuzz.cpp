@@ -35,5 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (unsigned char c : a)
             if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '\\') std::abort();
     }
+    // Whatever the text, what the opener wrote to the log cannot start a line or
+    // steer a terminal.
+    for (const std::string& line : log.lines())
+        for (unsigned char c : line)
+            if (c < 0x20 || c == 0x7f) std::abort();
     return 0;
 }

@@ -85,8 +85,8 @@ void CrossPromotion_Image::on_start() {
 Routine CrossPromotion_Image::Change_Images() {
     for (;;) {
         addresses(url, url_image, url_text);
-        start_routine(GetTexture(url_image));
-        start_routine(GetText(url_text));
+        if (fetching_.insert(url_image).second) start_routine(GetTexture(url_image));
+        if (fetching_.insert(url_text).second) start_routine(GetText(url_text));
         url = url >= 1 && url < 4 ? url + 1 : 1;
         co_await wait_seconds(1.4f);
     }
@@ -121,6 +121,7 @@ bool failed(const HttpResponse& r) { return !r.ok || r.network_error || r.http_e
 Routine CrossPromotion_Image::GetTexture(std::string address) {
     auto p = request(engine(), address, HttpClient::Kind::picture);
     while (!p->done) co_await next_frame();
+    fetching_.erase(address);
     if (failed(p->response) || !p->response.picture) {
         // The previous picture stays up.
         engine().log().info(p->response.error);
@@ -135,8 +136,15 @@ Routine CrossPromotion_Image::GetTexture(std::string address) {
 Routine CrossPromotion_Image::GetText(std::string address) {
     auto p = request(engine(), address, HttpClient::Kind::text);
     while (!p->done) co_await next_frame();
+    fetching_.erase(address);
+    // Only a link the server meant: the body of an error page is not one, and a
+    // failure keeps the link of the picture on show.
+    if (failed(p->response)) {
+        engine().log().info(p->response.error);
+        co_return;
+    }
     CrossPromotion::link = p->response.body;
-    engine().log().info(failed(p->response) ? p->response.error : p->response.body);
+    engine().log().info(p->response.body);
 }
 
 // ---------------------------------------------------------------- Like_Check, Canvas_Like

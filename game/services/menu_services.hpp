@@ -4,6 +4,7 @@
 // leaderboard button and the leaderboard behind the "GPGS" object.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ public:
     Routine Change_Images();
     Routine GetTexture(std::string address);
     Routine GetText(std::string address);
+
+private:
+    // Addresses asked for and not answered yet. A stalled server answers each
+    // only when it times out; asking again every turn of the cycle would pile
+    // up requests faster than they end.
+    std::set<std::string> fetching_;
 };
 
 class Like_Check : public Behaviour {

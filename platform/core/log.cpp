@@ -40,13 +40,34 @@ std::string valid_utf8(std::string_view s) {
     return out;
 }
 
+std::string without_controls(std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint8_t b = static_cast<uint8_t>(s[i]);
+        // C1 controls come as C2 80..9F once the text is valid UTF-8.
+        const bool c1 = b == 0xC2 && i + 1 < s.size() && static_cast<uint8_t>(s[i + 1]) >= 0x80 &&
+                        static_cast<uint8_t>(s[i + 1]) <= 0x9F;
+        if (b >= 0x20 && b != 0x7F && !c1) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const uint8_t code = c1 ? static_cast<uint8_t>(s[++i]) : b;
+        out += c1 ? "\\u00" : "\\x";
+        out += hex[code >> 4];
+        out += hex[code & 15];
+    }
+    return out;
+}
+
 void Log::info(std::string line) {
     if (line.size() > max_line) {
         const size_t cut = line.size() - max_line;
         line.resize(max_line);
         line += "... (" + std::to_string(cut) + " more bytes cut)";
     }
-    lines_.push_back(valid_utf8(line));
+    lines_.push_back(without_controls(valid_utf8(line)));
     if (echo) echo(lines_.back());
     if (lines_.size() > max_lines) {
         lines_.pop_front();

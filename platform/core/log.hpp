@@ -5,8 +5,9 @@
 //
 // Lines come from anywhere, downloaded bodies and hostile files included, so the
 // log holds them safely: each line is cut to max_line bytes and made valid UTF-8
-// (a byte that is not becomes U+FFFD), and only the newest max_lines stay in
-// memory, with a count of those dropped, however long the run.
+// (a byte that is not becomes U+FFFD) with its control characters escaped, and
+// only the newest max_lines stay in memory, with a count of those dropped,
+// however long the run.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -17,6 +18,11 @@ namespace pursuit {
 
 // `s` with every byte that is not part of well-formed UTF-8 replaced by U+FFFD.
 std::string valid_utf8(std::string_view s);
+
+// Valid UTF-8 `s` with its control characters written out ("\x1b", "\x0a",
+// "\u009b"): a line from a download or a file must not move a terminal's
+// cursor, colour it, or start a line of its own that looks like ours.
+std::string without_controls(std::string_view s);
 
 class Log {
 public:

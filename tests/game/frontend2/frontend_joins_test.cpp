@@ -280,15 +280,15 @@ TEST(FrontEndPromotion, RealDownloadsFailuresAndARefusedLink) {
     // Index 2: the link fails with a 500 and the picture is over the cap.
     ASSERT_TRUE(frames_until([&] { return g.logged(server.url("/promo/link_02.txt") + ": HTTP 500"); }));
     ASSERT_TRUE(frames_until([&] { return contains(g.engine().log().lines(), "larger than"); }));
-    EXPECT_EQ(CrossPromotion::link, "") << "a failed link download still replaces the link";
+    EXPECT_EQ(CrossPromotion::link, "https://example.org/chase-two") << "a failed link download keeps the link";
     EXPECT_EQ(image->picture->image, first_picture) << "the old picture stays";
     ASSERT_TRUE(g.engine().call(g.find("CrossPromotion"), "CrossPromotion.Open"));
-    EXPECT_EQ(launched.size(), 1u) << "no link: nothing opened";
+    EXPECT_EQ(launched.size(), 2u) << "the picture on show still opens its link";
 
     // Index 3: a downloaded link with a scheme we never open.
     ASSERT_TRUE(frames_until([&] { return CrossPromotion::link == "file:///etc/passwd"; }));
     ASSERT_TRUE(g.engine().call(g.find("CrossPromotion"), "CrossPromotion.Open"));
-    EXPECT_EQ(launched.size(), 1u) << "the refused link reached no program";
+    EXPECT_EQ(launched.size(), 2u) << "the refused link reached no program";
     EXPECT_TRUE(contains(services_log.lines(), "not opening \"file:///etc/passwd\": only http and https"));
     const auto asked = server.asked();
     EXPECT_GE(std::count(asked.begin(), asked.end(), "/promo/image_03.jpg"), 1);

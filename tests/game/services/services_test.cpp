@@ -2,6 +2,8 @@
 // the rating prompt and the leaderboard object, through small scenes.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/frontend/sound_player.hpp"
 #include "game/results/scoretable.hpp"
 
@@ -265,9 +267,9 @@ TEST(Promotion, DownloadsReplaceLinkAndPictureAndFailuresAreLoggedWhileTheCycleG
     http.answers["https://promo.test/image_01.jpg"] = pic;
     HttpResponse bad_link;
     bad_link.http_error = true;
-    bad_link.status = 500;
-    bad_link.body = "";
-    bad_link.error = "https://promo.test/link_02.txt: HTTP 500";
+    bad_link.status = 404;
+    bad_link.body = "https://example.com/from-a-404-error-page";
+    bad_link.error = "https://promo.test/link_02.txt: HTTP 404";
     http.answers["https://promo.test/link_02.txt"] = bad_link;
     game.engine().services().http = &http;
     ASSERT_TRUE(game.start("Promo"));
@@ -284,20 +286,76 @@ TEST(Promotion, DownloadsReplaceLinkAndPictureAndFailuresAreLoggedWhileTheCycleG
     EXPECT_EQ(calls(game.platform(), "open"), (std::vector<std::pair<std::string, Json>>{
                                                   {"open", Json::array({"https://example.org/other-game"})}}));
 
-    game.run(1.4);  // index 2: both downloads fail
-    EXPECT_EQ(CrossPromotion::link, "") << "a failed link download still replaces the link";
-    EXPECT_TRUE(game.logged("https://promo.test/link_02.txt: HTTP 500"));
+    game.run(1.4);  // index 2: both downloads fail, the link's with an error page
+    EXPECT_EQ(CrossPromotion::link, "https://example.org/other-game")
+        << "an error page is no link, and the picture on show keeps its own";
+    EXPECT_TRUE(game.logged("https://promo.test/link_02.txt: HTTP 404"));
+    EXPECT_FALSE(game.logged("https://example.com/from-a-404-error-page"));
     EXPECT_TRUE(game.logged("https://promo.test/image_02.jpg: HTTP 404"));
     EXPECT_EQ(image->picture->image, "download:https://promo.test/image_01.jpg") << "the old picture stays";
-
-    ASSERT_TRUE(game.engine().call(game.find("CrossPromotion"), "CrossPromotion.Open"));
-    EXPECT_EQ(calls(game.platform(), "open").size(), 1u) << "no link: Open does nothing";
 
     ASSERT_TRUE(game.engine().call(game.find("CrossPromotion"), "CrossPromotion.Close"));
     game.frames(1);
     const size_t asked = http.asked.size();
     game.run(3);
     EXPECT_EQ(http.asked.size(), asked) << "a closed panel downloads nothing more";
+    game.engine().services().http = nullptr;
+}
+
+// A server that takes the requests and answers none: each address is asked for
+// once and not again until its answer (a timeout, at worst) has come.
+TEST(Promotion, AStalledServerIsNeverAskedTwiceForWhatItIsStillFetching) {
+    PromoBase base("https://promo.test/");
+    GameFixture game({{"Promo", scene({Json::parse(R"({"template": "Promo_Panel"})")})}});
+    struct StalledHttp final : HttpClient {
+        std::vector<std::string> asked;
+        std::vector<std::function<void(const HttpResponse&)>> held;
+        void get(const std::string& url, Kind, std::function<void(const HttpResponse&)> done) override {
+            asked.push_back(url);
+            held.push_back(std::move(done));
+        }
+        void poll() override {}
+    } http;
+    game.engine().services().http = &http;
+    ASSERT_TRUE(game.start("Promo"));
+    game.run(20);
+    ASSERT_TRUE(game.engine().call(game.find("CrossPromotion"), "CrossPromotion.Open"));
+    EXPECT_TRUE(calls(game.platform(), "open").empty()) << "no link yet: Open does nothing";
+    std::set<std::string> distinct(http.asked.begin(), http.asked.end());
+    EXPECT_EQ(distinct.size(), 8u) << "four pictures and four links";
+    EXPECT_EQ(http.asked.size(), distinct.size()) << "none asked for twice while it is being fetched";
+
+    // The network returns: every held request fails (timed out); the cycle asks again.
+    HttpResponse timed_out;
+    timed_out.network_error = true;
+    timed_out.error = "timed out";
+    for (auto& done : http.held) done(timed_out);
+    http.held.clear();
+    game.run(5.6);
+    EXPECT_EQ(http.asked.size(), 16u);
+    game.engine().services().http = nullptr;
+}
+
+// What a link file holds reaches the log written out: no escape code or newline
+// from a server can colour the terminal or forge a line.
+TEST(Promotion, ALinkFileCannotForgeALogLine) {
+    PromoBase base("https://promo.test/");
+    GameFixture game({{"Promo", scene({Json::parse(R"({"template": "Promo_Panel"})")})}});
+    TableHttp http;
+    HttpResponse link;
+    link.ok = true;
+    link.status = 200;
+    link.body = "https://example.org/x\x1b[2J\nData Posted";
+    http.answers["https://promo.test/link_01.txt"] = link;
+    game.engine().services().http = &http;
+    ASSERT_TRUE(game.start("Promo"));
+    game.frames(3);
+    ASSERT_TRUE(game.engine().call(game.find("CrossPromotion"), "CrossPromotion.Open"));
+    EXPECT_FALSE(game.logged("Data Posted"));
+    EXPECT_EQ(game.engine().log().error_count(), 0u);
+    int written = 0;
+    for (const auto& l : game.engine().log().lines()) written += l == "https://example.org/x\\x1b[2J\\x0aData Posted";
+    EXPECT_EQ(written, 2) << "the download and the press both log it, written out";
     game.engine().services().http = nullptr;
 }
 

@@ -28,6 +28,30 @@ TEST(Log, MakesEveryLineValidUtf8) {
     for (const Case& c : cases) EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
 }
 
+// A downloaded link with a terminal's escape codes and a newline must not
+// colour the desktop's terminal or forge a line of its own in the log.
+TEST(Log, WritesOutControlCharactersSoNoLineCanForgeAnother) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"https://example.com/x\n[info] Data Posted", "https://example.com/x\\x0a[info] Data Posted"},
+        {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+        {"a\rb\tc\x7f", "a\\x0db\\x09c\\x7f"},
+        {"csi \xC2\x9B" "2J", "csi \\u009b2J"},           // the one-byte CSI of C1
+        {"caf\xC3\xA9 \xC2\xA0", "caf\xC3\xA9 \xC2\xA0"},  // letters and a no-break space stay
+    };
+    for (const Case& c : cases) {
+        Log log;
+        std::string echoed;
+        log.echo = [&](const std::string& l) { echoed += l; };
+        log.info(c.in);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines().back(), c.out);
+        EXPECT_EQ(echoed, c.out) << "the terminal gets the same";
+    }
+}
+
 TEST(Log, CutsLongLinesAndKeepsOnlyTheNewest) {
     Log log;
     std::string echoed;
