@@ -23,6 +23,9 @@
         noStorage: "This browser keeps no progress (private mode or full storage): it lasts until the page is closed.",
         noWebGL: "This browser cannot draw the game: it gives no WebGL 2.",
         noWebGLTry: "Try turning on hardware acceleration (graphics) in the browser's settings, updating the browser, or opening the game in another up-to-date browser.",
+        storageFull: "The browser's storage is full: progress from now on lasts until the page is closed, unless room is freed.",
+        otherPage: "The game is open in another tab: this one plays on but saves nothing, so it cannot overwrite that tab's progress.",
+        saveDropped: "A damaged save had no room to be set aside and was removed; the game starts afresh and saves again.",
       }
     : {
         turn: "Vire o telefone",
@@ -30,9 +33,38 @@
         noStorage: "Este navegador não guarda o progresso (modo privado ou armazenamento cheio): ele vale só até fechar a página.",
         noWebGL: "Este navegador não consegue desenhar o jogo: ele não oferece WebGL 2.",
         noWebGLTry: "Tente ligar a aceleração de hardware (gráficos) nas configurações do navegador, atualizar o navegador ou abrir o jogo em outro navegador atualizado.",
+        storageFull: "O armazenamento do navegador está cheio: o progresso de agora em diante vale só até fechar a página, a não ser que se libere espaço.",
+        otherPage: "O jogo está aberto em outra aba: esta continua, mas não guarda nada, para não sobrescrever o progresso daquela.",
+        saveDropped: "Um progresso danificado não cabia para ser guardado à parte e foi apagado; o jogo recomeça e volta a guardar.",
       };
   document.documentElement.lang = english ? "en" : "pt";
   document.getElementById("turn-text").textContent = words.turn;
+
+  // ---- one page saves at a time ----
+  // The first page of the game to open holds this lock while it lives; another
+  // page plays without saving, so an older page can never write its progress
+  // over a newer one's. Where there are no locks, the first page to save wins:
+  // a page that sees another save the game's items stops saving.
+  var saves = "asking";  // "asking", "mine", "other's"
+  var savedElsewhere = false;
+  try {
+    if (navigator.locks && navigator.locks.request) {
+      navigator.locks.request("pursuit.saves", { ifAvailable: true }, function (lock) {
+        if (!lock) {
+          saves = "other's";
+          notice("otherPage", words.otherPage);
+          return;
+        }
+        saves = "mine";
+        return new Promise(function () {});  // held until the page goes
+      }).catch(function () { saves = "none"; });
+    } else {
+      saves = "none";
+    }
+  } catch (e) { saves = "none"; }
+  window.addEventListener("storage", function (e) {
+    if (e.key === "pursuit.settings" || e.key === "pursuit.leaderboard") savedElsewhere = true;
+  });
 
   var ready = false;
   // iOS reads motion with every axis the other way round (platform/input/tilt.hpp).
@@ -84,6 +116,12 @@
       cover.appendChild(why);
       cover.appendChild(hint);
       cover.hidden = false;
+    },
+    otherPageSaves: function () {
+      return saves === "other's" || (saves !== "mine" && savedElsewhere);
+    },
+    storageNotice: function (kind) {
+      if (words[kind]) notice(kind, words[kind]);
     },
   };
 

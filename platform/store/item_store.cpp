@@ -30,7 +30,62 @@ std::string exception_text() {
     }
 }
 
+// Counts how deep the text nests and stops at the first level past the bound,
+// before any value is built.
+class DepthCheck final : public nlohmann::json_sax<json> {
+public:
+    explicit DepthCheck(int max_depth) : max_(max_depth) {}
+    std::string why;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        why = item_excerpt(e.what(), 200);
+        return false;
+    }
+
+private:
+    bool enter() {
+        if (++depth_ <= max_) return true;
+        why = "nested more than " + std::to_string(max_) + " deep";
+        return false;
+    }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+    int max_;
+    int depth_ = 0;
+};
+
 }  // namespace
+
+std::string item_excerpt(const std::string& text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string item_json_refusal(const std::string& text, int max_depth) {
+    DepthCheck check(max_depth);
+    try {
+        if (json::sax_parse(text, &check)) return "";
+    } catch (...) {
+        return "not JSON (" + item_excerpt(exception_text(), 200) + ")";
+    }
+    return check.why.empty() ? "not JSON" : check.why;
+}
 
 // ---- the record --------------------------------------------------------------
 
@@ -51,6 +106,40 @@ void ItemRecord::trouble(const std::string& message) {
     if (told_trouble_) return;
     told_trouble_ = true;
     report(message);
+}
+
+void ItemRecord::tell(ItemStorage::Notice n) {
+    try {
+        if (storage_) storage_->notice(n);
+    } catch (...) {
+    }
+}
+
+// Once another page has the saves, this one never writes again in this run:
+// its values are older than what that page saved, or will save.
+bool ItemRecord::other_page_saves() {
+    if (other_page_) return true;
+    bool other = false;
+    try {
+        other = storage_ && storage_->other_page_saves();
+    } catch (...) {
+        other = false;
+    }
+    if (!other) return false;
+    other_page_ = true;
+    writable_ = false;
+    report("the game is open in another page, which saves; this one plays on but saves nothing, so it "
+           "cannot overwrite that page's progress");
+    tell(ItemStorage::Notice::other_page);
+    return true;
+}
+
+bool ItemRecord::try_set(const std::string& key, const std::string& value) {
+    try {
+        return storage_->set_item(key, value);
+    } catch (...) {
+        return false;
+    }
 }
 
 void ItemRecord::load(const std::function<std::string(const std::string& text)>& accept) {
@@ -75,18 +164,42 @@ void ItemRecord::load(const std::function<std::string(const std::string& text)>&
         return;
     }
     writable_ = true;
-    if (!text || text->empty()) return;
+    if (!text || text->empty()) {
+        other_page_saves();
+        return;
+    }
 
-    const std::string wrong = accept(*text);
-    if (wrong.empty()) return;
+    std::string wrong = item_json_refusal(*text);
+    if (wrong.empty()) wrong = accept(*text);
+    if (wrong.empty()) {
+        other_page_saves();
+        return;
+    }
+    wrong = item_excerpt(wrong, 300);
+    // Moving the item aside is a write, which a page without the saves must not do.
+    if (other_page_saves()) return;
     std::string why;
     if (auto moved = move_aside(*text, why)) {
         report("the saved item is damaged (" + wrong + "); moved it to " + *moved + " and started afresh");
         return;
     }
-    // Overwriting it would destroy the only copy of what the player had.
-    writable_ = false;
-    trouble("the saved item is damaged (" + wrong + ") and " + why + "; " + unsaved);
+    // No room for a copy, even in the room the item itself takes: kept, it would
+    // stop every save from now on, so it goes (it cannot be read anyway).
+    bool removed = true;
+    try {
+        storage_->remove_item(key_);
+    } catch (...) {
+        removed = false;
+    }
+    if (!removed) {
+        writable_ = false;
+        trouble("the saved item is damaged (" + wrong + "), " + why + ", and it cannot be removed; " + unsaved);
+        tell(ItemStorage::Notice::storage_full);
+        return;
+    }
+    report("the saved item is damaged (" + wrong + ") and " + why +
+           "; it was removed so the game can save again, and started afresh");
+    tell(ItemStorage::Notice::damaged_save_dropped);
 }
 
 std::optional<std::string> ItemRecord::move_aside(const std::string& text, std::string& why) {
@@ -99,13 +212,17 @@ std::optional<std::string> ItemRecord::move_aside(const std::string& text, std::
             why = "cannot look for a free name to keep it under (" + exception_text() + ")";
             return std::nullopt;
         }
-        bool stored = false;
-        try {
-            stored = storage_->set_item(name, text);
-        } catch (...) {
-            stored = false;
-        }
-        if (!stored) {
+        if (!try_set(name, text)) {
+            // The copy may fit in the room the item itself takes: a move, not a
+            // copy. Should it not, the item goes back where it was.
+            bool removed = true;
+            try {
+                storage_->remove_item(key_);
+            } catch (...) {
+                removed = false;
+            }
+            if (removed && try_set(name, text)) return name;
+            if (removed) try_set(key_, text);
             why = "there is no room to keep a copy under " + name;
             return std::nullopt;
         }
@@ -121,16 +238,13 @@ std::optional<std::string> ItemRecord::move_aside(const std::string& text, std::
 }
 
 bool ItemRecord::save(const std::string& text) {
-    if (!writable_) return false;
-    bool stored = false;
-    try {
-        stored = storage_->set_item(key_, text);
-    } catch (...) {
-        stored = false;
-    }
-    if (!stored)
+    if (!writable_ || other_page_saves()) return false;
+    const bool stored = try_set(key_, text);
+    if (!stored && !told_trouble_) {
         trouble("cannot save (browser storage is full or refused writing); this run's changes are kept only "
                 "until the page closes unless a later save finds room");
+        tell(ItemStorage::Notice::storage_full);
+    }
     return stored;
 }
 
@@ -192,9 +306,13 @@ private:
                 fits = value.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
             else if (value.is_number_integer())
                 fits = value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
-            if (!fits)
-                return "the value of \"" + key + "\" is " + value.dump(-1, ' ', true, json::error_handler_t::replace) +
+            if (!fits) {
+                const std::string shown = value.is_structured()
+                                              ? std::string(value.is_object() ? "an object" : "a list")
+                                              : value.dump(-1, ' ', true, json::error_handler_t::replace);
+                return "the value of \"" + item_excerpt(key) + "\" is " + item_excerpt(shown) +
                        ", not a whole number from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX);
+            }
             values.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
         }
         values_ = std::move(values);

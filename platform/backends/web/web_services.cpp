@@ -45,6 +45,17 @@ EM_JS(void, web_storage_remove, (const char* key), {
     try { window.localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
 });
 
+// Whether another page of the game has the saves: the page script holds the
+// page lock (or, without locks, watches the other pages' saves).
+EM_JS(int, web_other_page_saves, (), {
+    try { return window["pursuitPage"] && window["pursuitPage"]["otherPageSaves"]() ? 1 : 0; } catch (e) { return 0; }
+});
+
+// Puts up the page's notice of this kind (its texts are the page's, in the player's language).
+EM_JS(void, web_storage_notice, (const char* kind), {
+    try { if (window["pursuitPage"]) window["pursuitPage"]["storageNotice"](UTF8ToString(kind)); } catch (e) {}
+});
+
 // Asks the browser not to clear the saves under storage pressure; refusals change nothing.
 EM_JS(void, web_storage_persist, (), {
     try { if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {}); } catch (e) {}
@@ -123,6 +134,12 @@ public:
         return web_storage_set(key.c_str(), value.c_str()) != 0;
     }
     void remove_item(const std::string& key) override { web_storage_remove(key.c_str()); }
+    bool other_page_saves() override { return web_other_page_saves() != 0; }
+    void notice(Notice n) override {
+        web_storage_notice(n == Notice::storage_full   ? "storageFull"
+                           : n == Notice::other_page   ? "otherPage"
+                                                       : "saveDropped");
+    }
 };
 
 std::shared_ptr<ItemStorage> local_storage() {

@@ -151,19 +151,115 @@ TEST_F(ItemStoreTest, TakenNameGetsANumberedSuffixAndEarlierCopiesStay) {
     EXPECT_EQ(moved_aside(*storage).size(), 8u);
 }
 
-TEST_F(ItemStoreTest, DamagedItemWithNoRoomForACopyIsNeverOverwritten) {
-    const std::string original = "{\"money\": 15";
-    storage->items[key] = original;
-    storage->quota = storage->used();  // full: the copy cannot be stored
-    auto store = open();
-    store->set("money", 30);
-    store->set_many({{"level", 2}, {"cars", 3}});
-    EXPECT_EQ(store->get("money"), 30);
-    EXPECT_EQ(store->get("cars"), 3);
-    EXPECT_EQ(storage->items.at(key), original);
-    EXPECT_TRUE(moved_aside(*storage).empty());
-    ASSERT_EQ(reports.lines.size(), 1u) << reports.all();
-    EXPECT_TRUE(reports.any_with(key, "damaged")) << reports.all();
+// A damaged item larger than the room left: kept, it would stop every save for
+// good. It is moved into the room it takes itself when the copy fits there, or
+// else dropped; either way the player is told and the game saves again.
+TEST_F(ItemStoreTest, DamagedItemWithNoRoomForACopyIsMovedOrDroppedAndSavesGoOn) {
+    const std::string original = "{\"money\": 15" + std::string(5000, ' ');
+    const size_t aside_name = (key + ".corrupt-20270102T080000Z").size();
+    struct Case {
+        const char* what;
+        size_t quota;
+        bool kept_aside;
+    };
+    const Case cases[] = {
+        {"the copy fits where the item was", aside_name + original.size() + 100, true},
+        {"not even that", key.size() + original.size(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage = std::make_shared<MemoryItemStorage>();
+        reports.lines.clear();
+        storage->items[key] = original;
+        storage->quota = c.quota;
+        auto store = open();
+        const auto aside = moved_aside(*storage);
+        ASSERT_EQ(aside.size(), c.kept_aside ? 1u : 0u) << reports.all();
+        if (c.kept_aside) {
+            EXPECT_EQ(storage->items.at(aside[0]), original);
+        }
+        ASSERT_EQ(reports.lines.size(), 1u) << reports.all();
+        EXPECT_TRUE(reports.any_with(key, "damaged")) << reports.all();
+        if (!c.kept_aside) {
+            EXPECT_TRUE(reports.any_with("removed")) << reports.all();
+            EXPECT_EQ(storage->notices, std::vector{ItemStorage::Notice::damaged_save_dropped});
+        }
+        store->set("money", 30);
+        EXPECT_EQ(nlohmann::json::parse(storage->items.at(key)), (nlohmann::json{{"money", 30}})) << "saves again";
+    }
+}
+
+// Two pages of the game on one storage: the one without the saves reads what
+// was saved, says so plainly, and never writes, so nothing newer is lowered.
+TEST_F(ItemStoreTest, APageWithoutTheSavesReadsThemAndNeverWrites) {
+    struct Case {
+        const char* what;
+        bool other_at_start;
+    };
+    for (const Case& c : {Case{"another page holds the lock", true},
+                          Case{"another page saved while this one played", false}}) {
+        SCOPED_TRACE(c.what);
+        storage = std::make_shared<MemoryItemStorage>();
+        reports.lines.clear();
+        storage->items[key] = "{\"level\":12,\"money\":50000}";
+        storage->other_page = c.other_at_start;
+        auto store = open();
+        EXPECT_EQ(store->get("level"), 12);
+        if (!c.other_at_start) {
+            store->set("money", 50100);  // this page saves while it is the only one
+            EXPECT_EQ(nlohmann::json::parse(storage->items.at(key))["money"], 50100);
+            storage->items[key] = "{\"level\":13,\"money\":60000}";  // the other page's save
+            storage->other_page = true;
+        }
+        const std::string newer = storage->items.at(key);
+        store->set_many({{"level", 1}, {"money", 0}});
+        store->set("level", 2);
+        store->delete_all();
+        EXPECT_EQ(storage->items.at(key), newer) << "nothing the other page saved is lowered";
+        EXPECT_EQ(storage->items.size(), 1u);
+        ASSERT_EQ(reports.lines.size(), 1u) << reports.all();
+        EXPECT_TRUE(reports.any_with(key, "another page")) << reports.all();
+        EXPECT_EQ(storage->notices, std::vector{ItemStorage::Notice::other_page});
+    }
+}
+
+// Hostile items: nested ten thousand deep, a megabyte where a number belongs.
+// Each is damaged, said in a line of bounded length, and the game starts.
+TEST_F(ItemStoreTest, HostileItemsAreRefusedAsDamagedWithABoundedMessage) {
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a list ten thousand deep", deep, "nested more than"},
+        {"an object ten thousand deep", [] {
+             std::string t;
+             for (int i = 0; i < 10000; ++i) t += "{\"a\":";
+             return t + "1" + std::string(10000, '}');
+         }(), "nested more than"},
+        {"a deep value", "{\"money\": " + deep + "}", "nested more than"},
+        {"a list for a number", "{\"money\": [1, 2, 3]}", "\"money\" is a list"},
+        {"a megabyte string for a number", "{\"money\": \"" + std::string(1 << 20, 'x') + "\"}", "\"money\" is"},
+        {"a megabyte key", "{\"" + std::string(1 << 20, 'k') + "\": 1.5}", "is 1.5"},
+        {"a megabyte bad token", "{\"money\": " + std::string(1 << 20, '9') + "x}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage = std::make_shared<MemoryItemStorage>();
+        reports.lines.clear();
+        storage->items[key] = c.text;
+        auto store = open();
+        ASSERT_EQ(reports.lines.size(), 1u) << reports.all().substr(0, 500);
+        EXPECT_TRUE(reports.any_with(key, "damaged")) << reports.all().substr(0, 500);
+        EXPECT_TRUE(reports.any_with(c.says)) << reports.all().substr(0, 500);
+        EXPECT_LT(reports.lines[0].size(), 800u);
+        ASSERT_EQ(moved_aside(*storage).size(), 1u);
+        EXPECT_EQ(storage->items.at(moved_aside(*storage)[0]), c.text);
+        store->set("money", 7);
+        EXPECT_EQ(store->get("money"), 7);
+    }
 }
 
 TEST_F(ItemStoreTest, StorageThatIsOffOrUnreadableLeavesTheGameOnMemoryAndSaysSoOnce) {
@@ -213,6 +309,7 @@ TEST_F(ItemStoreTest, FullStorageKeepsTheRunsValuesAndSavesThemWhenRoomReturns) 
     EXPECT_EQ(store->get("car.3"), 1);
     ASSERT_EQ(reports.lines.size(), 1u) << reports.all();
     EXPECT_TRUE(reports.any_with(key, "full")) << reports.all();
+    EXPECT_EQ(storage->notices, std::vector{ItemStorage::Notice::storage_full}) << "the page says so, once";
     EXPECT_EQ(nlohmann::json::parse(storage->items.at(key)), (nlohmann::json{{"money", 100}}))
         << "a refused save leaves the last whole record";
 

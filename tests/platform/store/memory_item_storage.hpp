@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/store/item_store.hpp"
 
@@ -21,6 +22,8 @@ public:
     // hold; a set_item past it is refused and changes nothing.
     size_t quota = SIZE_MAX;
     int sets = 0;  // set_item calls, stored or not
+    bool other_page = false;  // another page holds the lock, or has saved
+    std::vector<Notice> notices;  // what the player was told, in order
 
     bool available() override {
         check();
@@ -47,6 +50,8 @@ public:
         check();
         items.erase(key);
     }
+    bool other_page_saves() override { return other_page; }
+    void notice(Notice n) override { notices.push_back(n); }
 
     // The characters held now, for setting a quota just above or below it.
     size_t used() const {
