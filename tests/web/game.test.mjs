@@ -96,18 +96,21 @@ test("a fresh start reaches Level_01 by touch, and two thumbs accelerate and ste
   const x1 = await objectX(page, "Target");
   assert.notEqual(x1, x0, "the target did not move sideways");
   // The steering thumb slides off its button: it lets go, the other holds on.
+  // Each change is waited for (a loaded machine's frames come late); what
+  // must not change is looked at after a few frames more.
+  const framesLater = async (n) => {
+    const f0 = await page.evaluate(() => window.pursuit.dump().frame);
+    await h.until(page, (f) => window.pursuit.dump().frame >= f, f0 + n);
+  };
   await touch.move(2, { x: 422, y: 120 });
-  await page.waitForTimeout(200);
-  let now = await statics(page);
-  assert.equal(now["Buttons.left"], false);
-  assert.equal(now["Buttons.accelerate"], true);
+  await h.until(page, () => window.pursuit.dump().statics["Buttons.left"] === false);
+  await framesLater(3);
+  assert.equal((await statics(page))["Buttons.accelerate"], true);
   await touch.up(2);
-  await page.waitForTimeout(200);
+  await framesLater(3);
   assert.equal((await statics(page))["Buttons.accelerate"], true, "lifting one finger let go of the other's button");
   await touch.up(1);
-  await page.waitForTimeout(200);
-  now = await statics(page);
-  assert.equal(now["Buttons.accelerate"], false);
+  await h.until(page, () => window.pursuit.dump().statics["Buttons.accelerate"] === false);
   const dir = fs.existsSync(path.join(h.root, "docs/screenshots")) && process.env.PURSUIT_WEB_SCREENSHOTS;
   if (dir) await page.screenshot({ path: path.join(h.root, "docs/screenshots/web_level.png") });
   await context.close();
@@ -162,7 +165,7 @@ test("a reload keeps the money and the level reached", async () => {
   await tap(page, "Canvas/Notice/Button_OK");
   await tap(page, "Canvas/Button_Config");
   await tap(page, "Button_Close");
-  await page.waitForTimeout(300);
+  await h.until(page, () => JSON.parse(localStorage.getItem("pursuit.settings") || "{}").money === 4321);
   const saved = await page.evaluate(() => localStorage.getItem("pursuit.settings"));
   await page.reload();
   await h.until(page, () => performance.getEntriesByName("first-frame").length > 0);
@@ -201,8 +204,7 @@ test("with storage refused the game still plays, and says so once", async () => 
   await page.click("#notice-ok");
   await walkToLevel1(page);
   const f0 = await page.evaluate(() => window.pursuit.dump().frame);
-  await page.waitForTimeout(300);
-  assert.ok((await page.evaluate(() => window.pursuit.dump().frame)) > f0);
+  await h.until(page, (f) => window.pursuit.dump().frame > f, f0);
   await context.close();
 });
 
@@ -285,8 +287,7 @@ test("installed once, the game starts and plays offline, and a new build takes o
   await h.until(page, () => performance.getEntriesByName("first-frame").length > 0);
   await walkToLevel1(page);
   const f0 = await page.evaluate(() => window.pursuit.dump().frame);
-  await page.waitForTimeout(300);
-  assert.ok((await page.evaluate(() => window.pursuit.dump().frame)) > f0, "the level does not run offline");
+  await h.until(page, (f) => window.pursuit.dump().frame > f, f0);
   await context.setOffline(false);
 
   // A new build on the same address: the page's script changes, so its name and the version do.

@@ -100,7 +100,9 @@ export async function sceneIs(page, name) {
 // From a fresh start to the first campaign's level list, by taps only.
 export async function walkToLevels(page) {
   await sceneIs(page, "MainMenu");
-  await page.waitForTimeout(300);
+  // The menu's buttons, or the update notice over them, once a tap reaches them.
+  await until(page, () => window.pursuit.layout().some((b) => b.active && b.reachable &&
+    (b.path === "Canvas/Notice/Button_OK" || b.path === "Canvas/Button_Play")));
   if ((await page.evaluate(() => window.pursuit.layout())).some((b) => b.path === "Canvas/Notice/Button_OK" && b.active))
     await tap(page, "Canvas/Notice/Button_OK");
   await tap(page, "Canvas/Button_Play");

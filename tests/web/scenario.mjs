@@ -227,7 +227,9 @@ export async function scenario(t, e, server, { reference } = {}) {
     const clock = (d) => d.statics["Time_Controller.minutes"] * 60 + d.statics["Time_Controller.seconds"];
     const carZ = (d) => d.objects.find((o) => o.name === "Player").position[2];
     const a = await dump(e);
-    await new Promise((done) => setTimeout(done, 2500));
+    // Two seconds of the game's own clock, however slowly the frames come.
+    await e.until((t) => window.pursuit.dump().statics["Time_Controller.minutes"] * 60 +
+      window.pursuit.dump().statics["Time_Controller.seconds"] <= t - 2, clock(a), "the clock to run", 30000);
     const b = await dump(e);
     assert.ok(b.frame > a.frame, "no frame ran");
     assert.ok(carZ(b) > carZ(a) + 5, `the car went from z ${carZ(a)} to ${carZ(b)}`);
@@ -251,8 +253,7 @@ export async function scenario(t, e, server, { reference } = {}) {
     await sceneIs(e, "MainMenu");
     assert.equal(await get(e, "Controller.control"), 3, "the saved settings were not read offline");
     const f0 = (await dump(e)).frame;
-    await new Promise((done) => setTimeout(done, 300));
-    assert.ok((await dump(e)).frame > f0, "the game does not run offline");
+    await e.until((f) => window.pursuit.dump().frame > f, f0, "the game to run offline");
   });
 
   await step("a damaged save is moved aside and the game starts afresh", async () => {
