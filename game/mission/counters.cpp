@@ -51,7 +51,11 @@ Routine Effect_Score::Timer() {
 
 void Level::describe(Describe<Level>& d) { d.field("level", &Level::level); }
 
-void Level::on_start() { level = Controller::level_selected; }
+// The second campaign keeps its own level counter; showing the first's would
+// label every second-campaign chase with a level the player is not playing.
+void Level::on_start() {
+    level = Controller::second_family() ? Controller::level_selected_mode_02 : Controller::level_selected;
+}
 
 void Level::on_frame() {
     if (level == 0) level = 1;

@@ -97,20 +97,27 @@ TEST_F(CountersTest, AwardArrivesAfterHalfASecondEvenAfterPlayEnded) {
 TEST(Counters, LevelAndMoneyLabels) {
     struct Case {
         int level_selected, level, money, language;
+        int mode;
         const char* level_label;
         const char* level_show;
         const char* money_label;
     };
     // The head-up label speaks Portuguese in a Portuguese game.
-    for (const Case c : {Case{7, 5, 0, 0, "Level 7", "Level 05", "0"},
-                         Case{0, 12, 200000, 0, "Level 1", "Level 012", "200000"},
-                         Case{30, 30, 1234567, 0, "Level 30", "Level 030", "1234567"},
-                         Case{0, 1, 0, 1, "N\u00edvel 1", "Level 01", "0"},
-                         Case{12, 12, 5, 1, "N\u00edvel 12", "Level 012", "5"}}) {
+    // In the second campaign (modes 2 and 4) the label names that campaign's
+    // level (here always 4), never the first campaign's level_selected.
+    for (const Case c : {Case{7, 5, 0, 0, 1, "Level 7", "Level 05", "0"},
+                         Case{0, 12, 200000, 0, 1, "Level 1", "Level 012", "200000"},
+                         Case{30, 30, 1234567, 0, 3, "Level 30", "Level 030", "1234567"},
+                         Case{0, 1, 0, 1, 1, "N\u00edvel 1", "Level 01", "0"},
+                         Case{12, 12, 5, 1, 1, "N\u00edvel 12", "Level 012", "5"},
+                         Case{9, 9, 0, 0, 2, "Level 4", "Level 09", "0"},
+                         Case{9, 9, 0, 1, 4, "N\u00edvel 4", "Level 09", "0"}}) {
         SCOPED_TRACE(c.level_label);
         GameFixture fresh{{{"Counters_Test", counters_scene()}}};
         Controller::language = c.language;
         Controller::level_selected = c.level_selected;
+        Controller::level_selected_mode_02 = 4;
+        Controller::mode = c.mode;
         Controller::level = c.level;
         Controller::money = c.money;
         ASSERT_TRUE(fresh.start("Counters_Test"));
