@@ -34,14 +34,22 @@ const char* words(Driving_Tips::Step step, int32_t language, int32_t control) {
 
 }  // namespace
 
+bool Driving_Tips::speed_up_learnt = false;
+bool Driving_Tips::steer_learnt = false;
+bool Driving_Tips::hit_learnt = false;
+
 void Driving_Tips::describe(Describe<Driving_Tips>& d) {
-    d.field("last_level", &Driving_Tips::last_level).field("label", &Driving_Tips::label).field("backing", &Driving_Tips::backing);
+    d.shared("speed_up_learnt", &speed_up_learnt)
+        .shared("steer_learnt", &steer_learnt)
+        .shared("hit_learnt", &hit_learnt)
+        .field("last_level", &Driving_Tips::last_level)
+        .field("label", &Driving_Tips::label)
+        .field("backing", &Driving_Tips::backing);
 }
 
 void Driving_Tips::on_start() {
-    const bool second_family = Controller::mode == 2 || Controller::mode == 4;
-    const int32_t level = second_family ? Controller::level_selected_mode_02 : Controller::level_selected;
-    if (level > last_level) next(done);
+    const int32_t level = Controller::second_family() ? Controller::level_selected_mode_02 : Controller::level_selected;
+    next(level > last_level ? done : speed_up);
 }
 
 float Driving_Tips::suspects_life() const {
@@ -53,13 +61,22 @@ float Driving_Tips::suspects_life() const {
     return sum;
 }
 
+void Driving_Tips::learn(Step s) {
+    if (s == speed_up) speed_up_learnt = true;
+    if (s == steer) steer_learnt = true;
+    if (s == hit) hit_learnt = true;
+}
+
 void Driving_Tips::next(Step s) {
+    // A prompt already learnt in this run is passed over.
+    if (s == speed_up && speed_up_learnt) s = steer;
+    // Under the scheme without steering there is nothing to teach about it.
+    if (s == steer && (steer_learnt || Controller::control == 2)) s = hit;
+    if (s == hit && hit_learnt) s = done;
     step_ = s;
     held_ = 0;
     if (s == steer)
         if (ObjectRef t = engine().find("Target")) target_x_ = t->position().x;
-    // Under the scheme without steering there is nothing to teach about it.
-    if (s == steer && Controller::control == 2) next(hit);
     if (s == done) engine().destroy(&object());
 }
 
@@ -75,12 +92,18 @@ void Driving_Tips::on_frame() {
         switch (step_) {
             case speed_up:
                 if (Buttons::accelerate) held_ += dt;
-                if (held_ >= hold_to_learn) next(steer);
+                if (held_ >= hold_to_learn) {
+                    learn(speed_up);
+                    next(steer);
+                }
                 break;
             case steer:
                 if (Buttons::left || Buttons::right) held_ += dt;
                 if (ObjectRef t = engine().find("Target"); t && std::abs(t->position().x - target_x_) >= tilt_to_learn) held_ = steer_to_learn;
-                if (held_ >= steer_to_learn) next(hit);
+                if (held_ >= steer_to_learn) {
+                    learn(steer);
+                    next(hit);
+                }
                 break;
             case hit: break;
             case praise:
@@ -90,7 +113,11 @@ void Driving_Tips::on_frame() {
             case done: break;
         }
     }
-    if (hit_now && step_ != praise && step_ != done) next(praise);
+    if (hit_now && step_ != praise && step_ != done) {
+        learn(hit);
+        step_ = praise;
+        praised_ = 0;
+    }
     if (step_ == done) return;
     if (Object* l = label.get()) {
         l->set_active(live);

@@ -23,6 +23,11 @@ public:
 
     enum Step : int32_t { speed_up, steer, hit, praise, done };
 
+    // What the player has shown they know in this run of the game. A retry or the next
+    // level starts at the first prompt not yet learnt, so a player who lost Level 1 is
+    // not taught to hold the pedal again; a new launch teaches afresh.
+    static bool speed_up_learnt, steer_learnt, hit_learnt;
+
     void on_start() override;
     void on_frame() override;
     Step step() const { return step_; }
@@ -34,6 +39,7 @@ private:
     float target_x_ = 0;    // the steering target's place when the steering prompt came
     float suspects_life_ = -1;  // what the suspects' life bars showed, summed, last frame
     void next(Step s);
+    void learn(Step s);
     float suspects_life() const;
 };
 

@@ -80,6 +80,40 @@ TEST(DrivingTips, EachPromptGoesWhenThePlayerDoesWhatItAsks) {
     }
 }
 
+TEST(DrivingTips, ARetryTeachesOnlyWhatThePlayerHasNotShownYet) {
+    GameFixture game;
+    ASSERT_TRUE(game.start("Level_01"));
+    game.run(5);
+    ASSERT_EQ(prompt(game), "HOLD \u25B2 TO SPEED UP");
+    game.input().press(Key::Up);
+    game.run(1);
+    game.input().press(Key::Left);
+    game.run(0.4);
+    game.input().release(Key::Left);
+    game.run(0.1);
+    ASSERT_EQ(prompt(game), "RAM THE SUSPECT OR HOLD \u25CE TO SHOOT");
+
+    // Lost to the clock, then retried from the table as a player does.
+    auto retry = [&] {
+        game.input().release(Key::Up);
+        game.run(100);
+        ASSERT_TRUE(game.engine().find("Scoretable_Lost")) << "the chase should have run out of time";
+        game.click("Scoretable_Lost/Button_Play");
+        game.run(3);
+        ASSERT_EQ(game.engine().scene_name(), "Level_01");
+        game.run(5);
+    };
+    retry();
+    EXPECT_EQ(prompt(game), "RAM THE SUSPECT OR HOLD \u25CE TO SHOOT") << "pedal and lanes were learnt in the last try";
+
+    hit_suspect(game, 0.04f);
+    game.frames(2);
+    EXPECT_EQ(prompt(game), "GOOD! KEEP HITTING IT TILL IT STOPS");
+    retry();
+    EXPECT_EQ(prompt(game), "");
+    EXPECT_FALSE(game.engine().find_path("Mission/Tips")) << "everything was learnt: the prompts stay away";
+}
+
 TEST(DrivingTips, LaterLevelsTeachNothing) {
     for (const int level : {4, 12}) {
         SCOPED_TRACE(level);
