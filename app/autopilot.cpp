@@ -135,6 +135,13 @@ std::string highest_open_tile(Engine& e, const std::string& panel, int tiles) {
 // (a higher number is a faster car, as the bars show), buy it if need be,
 // and leave with it on show.
 std::string Autopilot::garage_button() {
+    // The question BUY opens: yes when it offers the car (OK when it says the money
+    // is short); once bought the car is announced and the panel goes by itself.
+    if (engine_.find("Buy_Confirm")) {
+        for (const char* answer : {"Buy_Confirm/Button_Yes", "Buy_Confirm/Button_No"})
+            if (shown(engine_, answer)) return answer;
+        return {};
+    }
     const int on_show = game::Controller::player;
     if (on_show < 1 || on_show > 20) return "Canvas/Button_Back";
     const bool buy_shown = shown(engine_, "Canvas/Button_Buy");

@@ -162,6 +162,7 @@ const Registry& registry() {
         reg.add<Shop>("Shop");
         reg.add<Button_Player_Selection>("Button_Player_Selection");
         reg.add<Shop_Tile>("Shop_Tile");
+        reg.add<Buy_Confirm>("Buy_Confirm");
         reg.add<Price>("Price");
         reg.add<Player_Update>("Player_Update");
         reg.add<Shop_Camera>("Shop_Camera");

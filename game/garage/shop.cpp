@@ -102,6 +102,8 @@ void Shop::describe(Describe<Shop>& d) {
         .field("player_price", &Shop::player_price)
         .operation("Right", &Shop::Right)
         .operation("Left", &Shop::Left)
+        .field("confirm", &Shop::confirm)
+        .operation("Ask_Buy", &Shop::Ask_Buy)
         .operation("Buy", &Shop::Buy)
         .operation("Button_Play", &Shop::Button_Play)
         .operation("Back", &Shop::Back);
@@ -144,6 +146,17 @@ void Shop::Left() {
     engine().send_to("Player_Update", "Player_Update_Void");
 }
 
+void Shop::Ask_Buy() {
+    if (Controller::money > player_price) {
+        Sound_Player::audio = cue_click;
+        ask_to_buy(engine(), confirm, object(), "Shop.Buy", player_selected, player_price);
+        return;
+    }
+    // Refused as Buy refuses it (its sound, progress saved), and the panel says why.
+    Buy();
+    ask_to_buy(engine(), confirm, object(), "Shop.Buy", player_selected, player_price);
+}
+
 void Shop::Buy() {
     int32_t* owned = car_owned_flag(player_selected);
     // Only a car the garage sells and the player does not own yet can be bought:
@@ -177,6 +190,7 @@ void Button_Player_Selection::describe(Describe<Button_Player_Selection>& d) {
         .field("highlight", &Button_Player_Selection::highlight)
         .field("locked", &Button_Player_Selection::locked)
         .field("audio_cash", &Button_Player_Selection::audio_cash)
+        .field("confirm", &Button_Player_Selection::confirm)
         .shared("player_02_price", &Button_Player_Selection::player_02_price)
         .shared("player_03_price", &Button_Player_Selection::player_03_price)
         .shared("player_04_price", &Button_Player_Selection::player_04_price)
@@ -186,7 +200,8 @@ void Button_Player_Selection::describe(Describe<Button_Player_Selection>& d) {
         .shared("player_08_price", &Button_Player_Selection::player_08_price)
         .shared("player_09_price", &Button_Player_Selection::player_09_price)
         .shared("player_10_price", &Button_Player_Selection::player_10_price)
-        .operation("Button_Click", &Button_Player_Selection::Button_Click);
+        .operation("Button_Click", &Button_Player_Selection::Button_Click)
+        .operation("Buy", &Button_Player_Selection::Buy);
 }
 
 int32_t Button_Player_Selection::grid_price(int32_t car) {
@@ -222,13 +237,119 @@ void Button_Player_Selection::Button_Click() {
         if (object().sound) engine().play(object());
         // The ring and the car on show follow the choice at once.
         engine().send_to("Player_Update", "Player_Update_Void");
-    } else if (player >= 2 && player <= 10 && Controller::money > grid_price(player)) {
+    } else if (player >= 2 && player <= 10) {
+        // Too little money opens the panel too: it says what the car costs and what is held.
+        ask_to_buy(engine(), confirm, object(), "Button_Player_Selection.Buy", player, grid_price(player));
+    }
+    save_progress(engine());
+}
+
+void Button_Player_Selection::Buy() {
+    if (locked && player >= 2 && player <= 10 && Controller::money > grid_price(player)) {
         // A purchase does not choose the car: the next tap on the now open tile does.
         *car_owned_flag(player) = 1;
         Controller::money -= grid_price(player);
         engine().spawn(audio_cash);
     }
     save_progress(engine());
+}
+
+// ---------------------------------------------------------------- Buy_Confirm
+
+void ask_to_buy(Engine& engine, const TemplateRef& confirm, Object& buyer, const char* buy_call, int32_t car,
+                int32_t price) {
+    ObjectRef panel = confirm.empty() ? ObjectRef{} : engine.spawn(confirm);
+    Buy_Confirm* question = panel ? panel->get<Buy_Confirm>() : nullptr;
+    if (!question) {
+        if (panel) engine.destroy(panel.get());
+        engine.call(&buyer, buy_call);
+        return;
+    }
+    question->buyer = buyer.ref();
+    question->buy_call = buy_call;
+    question->car = car;
+    question->price = price;
+}
+
+void Buy_Confirm::describe(Describe<Buy_Confirm>& d) {
+    d.field("buyer", &Buy_Confirm::buyer)
+        .field("buy_call", &Buy_Confirm::buy_call)
+        .field("car", &Buy_Confirm::car)
+        .field("price", &Buy_Confirm::price)
+        .field("title", &Buy_Confirm::title)
+        .field("price_label", &Buy_Confirm::price_label)
+        .field("money_label", &Buy_Confirm::money_label)
+        .field("button_yes", &Buy_Confirm::button_yes)
+        .field("button_no", &Buy_Confirm::button_no)
+        .field("celebrate_seconds", &Buy_Confirm::celebrate_seconds)
+        .operation("Yes", &Buy_Confirm::Yes)
+        .operation("No", &Buy_Confirm::No);
+}
+
+void Buy_Confirm::on_create() {
+    auto child = [&](const char* name, ObjectRef& part) {
+        if (!part)
+            if (Object* o = object().find_child(name)) part = o->ref();
+    };
+    child("Title", title);
+    child("Price", price_label);
+    child("Money", money_label);
+    child("Button_Yes", button_yes);
+    child("Button_No", button_no);
+}
+
+void Buy_Confirm::on_frame() {
+    const bool pt = Controller::language == 1;
+    const std::string n = format_plain(car);
+    const bool affordable = Controller::money > price;
+    if (bought_) {
+        set_label(title.get(), pt ? "O CARRO " + n + " \u00C9 SEU!" : "CAR " + n + " IS YOURS!");
+        if (Object* t = title.get(); t && t->text) t->text->color = {1, 0.85f, 0.1f};
+        set_label(money_label.get(), (pt ? "RESTAM " : "CASH LEFT ") + format_plain(Controller::money));
+    } else if (affordable) {
+        set_label(title.get(), pt ? "COMPRAR O CARRO " + n + "?" : "BUY CAR " + n + "?");
+        set_label(money_label.get(), (pt ? "VOC\u00CA TEM " : "YOU HAVE ") + format_plain(Controller::money));
+        set_label(button_yes.get(), pt ? "COMPRAR" : "BUY");
+        set_label(button_no.get(), pt ? "N\u00C3O" : "NO");
+    } else {
+        set_label(title.get(), pt ? "DINHEIRO INSUFICIENTE" : "NOT ENOUGH CASH");
+        set_label(money_label.get(), (pt ? "VOC\u00CA TEM " : "YOU HAVE ") + format_plain(Controller::money));
+        set_label(button_no.get(), "OK");
+    }
+    set_label(price_label.get(), format_plain(price));
+    // Alone, OK stands in the middle where BUY and NO share the row.
+    if (Object* no = button_no.get()) no->local_position.x = affordable ? 150 : 0;
+    show(price_label, !bought_);
+    show(button_yes, !bought_ && affordable);
+    show(button_no, !bought_);
+}
+
+void Buy_Confirm::Yes() {
+    if (bought_ || !(Controller::money > price)) return;
+    if (Object* b = buyer.get()) engine().call(b, buy_call);
+    const int32_t* owned = car_owned_flag(car);
+    if (!owned || *owned != 1) {
+        engine().destroy(&object());
+        return;
+    }
+    // The cash sound is the garage's own; the panel shrinks to the announcement, a
+    // short card over the middle, and the car is on show again once it goes.
+    bought_ = true;
+    if (Object* t = title.get()) t->local_position = {0, 40, 0};
+    if (Object* m = money_label.get()) m->local_position = {0, -40, 0};
+    on_frame();
+    start_routine(Close_Later());
+}
+
+void Buy_Confirm::No() {
+    if (bought_) return;
+    Sound_Player::audio = cue_click;
+    engine().destroy(&object());
+}
+
+Routine Buy_Confirm::Close_Later() {
+    co_await wait_seconds(celebrate_seconds);
+    engine().destroy(&object());
 }
 
 // ---------------------------------------------------------------- Shop_Tile

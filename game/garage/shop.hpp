@@ -32,11 +32,16 @@ public:
     TemplateRef audio_cash, audio_nocash;
     int32_t player_selected = 0;
     int32_t player_price = 0;
+    // The question BUY opens before money is spent (a Buy_Confirm).
+    TemplateRef confirm{"Buy_Confirm"};
 
     void on_start() override;
     void on_frame() override;
     void Right();
     void Left();
+    // BUY: asks first when the money buys the car on show; too little money is refused
+    // at once, as Buy refuses it, with the question's panel saying why.
+    void Ask_Buy();
     void Buy();
     void Button_Play();
     void Back();
@@ -62,11 +67,49 @@ public:
     ObjectRef highlight;
     bool locked = true;
     TemplateRef audio_cash;
+    // The question a tap on a locked tile opens before money is spent (a Buy_Confirm).
+    TemplateRef confirm{"Buy_Confirm"};
 
     void on_create() override;
     void on_frame() override;
     void Button_Click();
+    // The purchase itself, once the player has said yes.
+    void Buy();
 };
+
+// The question asked before a car is bought ("BUY CAR 5?" with its price and the money
+// held, BUY and NO), then, once bought, the car announced as the player's with the money
+// left, for a moment. One tap spending a fortune with no way back and no sign of what it
+// bought was the garage's worst surprise. The purchase itself stays the garage's own
+// operation (`buy_call` on `buyer`), so the rules of what a car costs live in one place.
+class Buy_Confirm : public Behaviour {
+public:
+    static void describe(Describe<Buy_Confirm>& d);
+
+    // Filled by the garage that asks.
+    ObjectRef buyer;
+    std::string buy_call;
+    int32_t car = 0;
+    int32_t price = 0;
+    // Left empty: the children "Title", "Price", "Money", "Button_Yes" and "Button_No".
+    ObjectRef title, price_label, money_label, button_yes, button_no;
+    float celebrate_seconds = 2;
+
+    void on_create() override;
+    void on_frame() override;
+    void Yes();
+    void No();
+    bool bought() const { return bought_; }
+
+private:
+    bool bought_ = false;
+    Routine Close_Later();
+};
+
+// Opens the question of `confirm` for `car` at `price`; its yes calls `buy_call` on `buyer`.
+// Without such a template the purchase is made at once, as it was before the question.
+void ask_to_buy(Engine& engine, const TemplateRef& confirm, Object& buyer, const char* buy_call, int32_t car,
+                int32_t price);
 
 // A car tile of the turntable garage: a shortcut for its arrows. Tapping it puts its car
 // on show, the car Buy and Play act on, as stepping there would; the garage's Buy sells it

@@ -9,6 +9,7 @@
 
 #include "app/autopilot.hpp"
 #include "app/campaign.hpp"
+#include "game/garage/shop.hpp"
 #include "game/register.hpp"
 #include "game/state/controller.hpp"
 #include "platform/assets/assets.hpp"
@@ -78,6 +79,29 @@ TEST_F(CampaignRunTest, PlaysTheFirstLevelsInOrderThroughTheScreens) {
     EXPECT_EQ(run.rows[0].gun, 1);
     EXPECT_EQ(run.rows[1].gun, 1);
     EXPECT_EQ(run.rows[2].gun, 2);
+}
+
+// By the sixth level the money buys a faster car: the autopilot buys it as a player does,
+// through BUY and the question it asks, and the garage charges its own price for it.
+TEST(CampaignGarage, ACarIsBoughtThroughTheQuestionAtTheGaragesPrice) {
+    game::registry().reset_statics();
+    std::vector<std::string> errors;
+    const AssetSet assets = AssetSet::load(PURSUIT_GAME_ASSETS_DIR, errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    HeadlessOptions options;
+    options.seed = 1;
+    HeadlessPlatform platform(game::registry(), assets, options);
+    ASSERT_TRUE(platform.engine().start());
+    Autopilot pilot(platform.engine());
+    const CampaignRun run = run_campaign(platform, pilot, {.levels = 6, .retries = 0});
+    ASSERT_EQ(run.rows.size(), 6u) << table(run);
+    size_t bought = 0;
+    for (size_t i = 1; i < run.rows.size() && !bought; ++i)
+        if (run.rows[i].car != run.rows[i - 1].car) bought = i;
+    ASSERT_NE(bought, 0u) << "no car bought in six levels:\n" << table(run);
+    const CampaignRow& r = run.rows[bought];
+    EXPECT_GT(r.car, 1);
+    EXPECT_EQ(r.money_before, run.rows[bought - 1].money_after - game::garage_price(r.car)) << table(run);
 }
 
 TEST_F(CampaignRunTest, EachTablePaysItsFiguresIntoMoneyWithNothingLostBetweenMissions) {

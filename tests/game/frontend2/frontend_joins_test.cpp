@@ -89,13 +89,15 @@ std::vector<Bound> all_bindings() {
 }
 
 // The handlers that the front-end screens promise the player a button for. The campaign
-// choice stands on the main menu itself, so its way back to the main menu has none.
+// choice stands on the main menu itself, so its way back to the main menu has none. The
+// garage's Buy is reached through the question its BUY asks (Buy_Confirm.Yes calls it).
 const std::vector<std::string> screen_handlers = {
     "MainMenu.MainMenu_Play", "MainMenu.Config", "Mode_Selection.Mode_01", "Mode_Selection.Mode_02",
     "Mode_Selection.Mode_03", "Mode_Selection.Mode_04", "Button_Mode_01.Back",
     "Button_Levels.Button_Click", "Button_Mode_02.Button_Click", "Player_Selection.Back", "Button_Pause.Button",
     "Pause.Play", "Pause.MainMenu", "Canvas_Ending.MainMenu",
-    "Shop.Right", "Shop.Left", "Shop.Buy", "Shop.Button_Play", "Shop.Back", "Button_Player_Selection.Button_Click",
+    "Shop.Right", "Shop.Left", "Shop.Ask_Buy", "Shop.Button_Play", "Shop.Back", "Button_Player_Selection.Button_Click",
+    "Buy_Confirm.Yes", "Buy_Confirm.No",
     "Config.Control_01", "Config.Control_02", "Config.Control_03", "Config.Music_On", "Config.Music_Off",
     "Config.Close", "Updates.Button_OK",
     "Item_A.Button_Press", "Item_B.Button_Press", "Item_C.Button_Press", "Item_D.Button_Press",
@@ -210,9 +212,18 @@ TEST(FrontEndGarage, CarFourAtEachScreensPriceEdge) {
             g.frames(2);
             EXPECT_EQ(Controller::player, 4);
             EXPECT_EQ((*g.engine().find_path("Canvas/Text_Price")).text->text, "125000");
-            EXPECT_TRUE(g.engine().call(g.find("Shop"), "Shop.Buy"));
+            g.click("Canvas/Button_Buy");
         } else {
             EXPECT_TRUE(g.engine().call(tile.get(), "Button_Player_Selection.Button_Click"));
+        }
+        // Each screen asks first; its yes is there only when the money buys the car.
+        g.frames(1);
+        ASSERT_TRUE(g.find("Buy_Confirm"));
+        ObjectRef yes = g.engine().find_path("Buy_Confirm/Button_Yes");
+        ASSERT_TRUE(yes);
+        EXPECT_EQ(yes->active(), c.bought);
+        g.click(c.bought ? "Buy_Confirm/Button_Yes" : "Buy_Confirm/Button_No");
+        if (!turntable) {
             g.frames(1);
             EXPECT_EQ(Controller::player, 1) << "a grid purchase does not choose the car";
         }

@@ -53,11 +53,13 @@ TEST(Garage, BuyingNeedsMoreMoneyThanThePriceAndIsSavedAtOnce) {
         SCOPED_TRACE(c.money);
         TempDir dir;
         const std::string store = (dir / "settings.db").string();
+        // BUY asks first; the question's yes (there only when the money buys the car) buys.
         const SimResult r = run_sim({"--store", store, "--run", "4.5"},
                                     "3.5 load Shop\n"
                                     "3.6 set Controller.money " + std::to_string(c.money) + "\n"
                                     "3.7 click Canvas/Button_Right\n"
-                                    "3.8 click Canvas/Button_Buy\n");
+                                    "3.8 click Canvas/Button_Buy\n" +
+                                        std::string(c.bought ? "3.9 click Buy_Confirm/Button_Yes\n" : ""));
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.dump["scene"], "Shop");
         EXPECT_EQ(r.stat("Controller.money"), c.money_after);
@@ -74,6 +76,79 @@ TEST(Garage, BuyingNeedsMoreMoneyThanThePriceAndIsSavedAtOnce) {
         EXPECT_EQ(s->get("money"), c.money_after);
         EXPECT_EQ(s->get("player_02"), c.bought ? 1 : 0);
     }
+}
+
+// Both garages ask before money is spent: BUY (or a locked tile of the grid) opens the
+// question with the price and the money held; NO spends nothing, yes buys and announces
+// the car, and the announcement goes by itself. With too little money the question says
+// so and offers only OK.
+TEST(Garage, BuyingAsksFirstThenAnnouncesTheCar) {
+    struct Case {
+        const char* scene;
+        const char* to_car;  // the tap that puts the car on show, if one is needed
+        const char* open;    // the tap that asks
+        int car, price;
+    };
+    const std::vector<Case> cases = {
+        {"Shop", "Canvas/Button_Right", "Canvas/Button_Buy", 2, 8000},
+        {"Shop_Mode_01", nullptr, "Canvas/Shop_Grid/Grid_Car_03/Button", 3, 45000},
+    };
+    for (const Case& c : cases)
+        for (const int language : {0, 1}) {
+            SCOPED_TRACE(std::string(c.scene) + (language ? " pt" : " en"));
+            GameFixture g;
+            Controller::language = language;
+            ASSERT_TRUE(g.start(c.scene));
+            g.frames(2);
+            if (c.to_car) {
+                g.click(c.to_car);
+                g.frames(2);
+            }
+            const std::string n = std::to_string(c.car);
+            auto ask = [&](int money) {
+                Controller::money = money;
+                g.click(c.open);
+                g.frames(2);
+            };
+            auto shown = [&](const char* path) {
+                ObjectRef o = g.engine().find_path(path);
+                return o && o->active();
+            };
+
+            ask(c.price);
+            ASSERT_TRUE(g.find("Buy_Confirm"));
+            EXPECT_EQ(g.label("Buy_Confirm/Title"), language ? "DINHEIRO INSUFICIENTE" : "NOT ENOUGH CASH");
+            EXPECT_EQ(g.label("Buy_Confirm/Price"), std::to_string(c.price));
+            EXPECT_FALSE(shown("Buy_Confirm/Button_Yes"));
+            EXPECT_EQ(g.label("Buy_Confirm/Button_No"), "OK");
+            g.click("Buy_Confirm/Button_No");
+            g.frames(1);
+            EXPECT_FALSE(g.find("Buy_Confirm"));
+
+            ask(100000);
+            EXPECT_EQ(g.label("Buy_Confirm/Title"), language ? "COMPRAR O CARRO " + n + "?" : "BUY CAR " + n + "?");
+            EXPECT_EQ(g.label("Buy_Confirm/Money"), (language ? "VOC\u00CA TEM " : "YOU HAVE ") + std::string("100000"));
+            EXPECT_EQ(Controller::money, 100000) << "asking spends nothing";
+            g.click("Buy_Confirm/Button_No");
+            g.frames(1);
+            EXPECT_FALSE(g.find("Buy_Confirm"));
+            EXPECT_EQ(Controller::money, 100000);
+            EXPECT_EQ(*game::car_owned_flag(c.car), 0);
+
+            ask(100000);
+            g.click("Buy_Confirm/Button_Yes");
+            g.frames(1);
+            EXPECT_EQ(*game::car_owned_flag(c.car), 1);
+            EXPECT_EQ(Controller::money, 100000 - c.price);
+            EXPECT_TRUE(g.find("Shop_Audio_Cash"));
+            EXPECT_EQ(g.label("Buy_Confirm/Title"), language ? "O CARRO " + n + " \u00C9 SEU!" : "CAR " + n + " IS YOURS!");
+            EXPECT_EQ(g.label("Buy_Confirm/Money"),
+                      (language ? "RESTAM " : "CASH LEFT ") + std::to_string(100000 - c.price));
+            EXPECT_FALSE(shown("Buy_Confirm/Button_Yes"));
+            EXPECT_FALSE(shown("Buy_Confirm/Button_No"));
+            g.run(2.1);
+            EXPECT_FALSE(g.find("Buy_Confirm"));
+        }
 }
 
 TEST(Garage, FreshGameOpensOnTheFirstCarReadyToPlay) {
@@ -217,7 +292,8 @@ TEST(Garage, GridBuysAboveThePriceOnlyAndDoesNotChooseTheCar) {
         const SimResult r = run_sim({"--store", store, "--run", "4.6"},
                                     "3.5 load Shop_Mode_01\n"
                                     "3.6 set Controller.money " + std::to_string(c.money) + "\n"
-                                    "3.7 click " + button + "\n");
+                                    "3.7 click " + button + "\n" +
+                                        std::string(c.bought ? "3.9 click Buy_Confirm/Button_Yes\n" : ""));
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.stat("Controller.player_03"), c.bought ? 1 : 0);
         EXPECT_EQ(r.stat("Controller.money"), c.bought ? 1 : c.money);

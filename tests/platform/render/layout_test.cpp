@@ -254,6 +254,14 @@ TEST(DrivingView, TheCarStaysInTheFrameAndClearOfTheButtonsInEveryLane) {
                 EXPECT_FALSE(overlap(i.rect, box)) << describe(i) << " covers the car at (" << box.x << ", " << box.y << ") " << box.w << "x" << box.h;
             }
             EXPECT_GE(buttons, 4);
+            // The first level's teaching prompt stands between the car and the buttons.
+            ObjectRef backing = game.engine().find_path("Mission/Tips/Tip_Backing");
+            ASSERT_TRUE(backing && backing->active()) << "the prompt should be up";
+            for (const UiItem& i : render::layout_ui(game.engine()))
+                if (i.object == backing.get()) {
+                    EXPECT_FALSE(overlap(i.rect, box)) << "the prompt covers the car at (" << box.x << ", " << box.y << ") "
+                                                       << box.w << "x" << box.h;
+                }
         }
 }
 
@@ -288,6 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
                {{"Canvas/Shop_Item_Panels/Button_Item_C", "Button_Item_A.Button_Press"}}, nullptr, true},
         Screen{"Shop_Mode_01_Height", "Shop_Mode_01", 0.5,
                {{"Canvas/Shop_Item_Panels/Button_Item_D", "Button_Item_A.Button_Press"}}, nullptr, true},
+        Screen{"Buy_Confirm", "Shop", 0.5, {{"Shop", "Shop.Right"}, {"Shop", "Shop.Ask_Buy"}}, nullptr, true},
+        Screen{"Buy_Announced", "Shop", 0.5,
+               {{"Shop", "Shop.Right"}, {"Shop", "Shop.Ask_Buy"}, {"Buy_Confirm", "Buy_Confirm.Yes"}},
+               nullptr, true},
+        Screen{"Buy_Confirm_Grid", "Shop_Mode_01", 0.5,
+               {{"Canvas/Shop_Grid/Grid_Car_10/Button", "Button_Player_Selection.Button_Click"}}, nullptr, true},
         Screen{"Shop_Mode_02", "Shop_Mode_02", 0.5, {}, nullptr, true}, Screen{"Levels", "Levels", 0.5, {}, nullptr, true},
         Screen{"Loading", "Loading", 0.2, {}, nullptr, true}, Screen{"Loading_MainMenu", "Loading_MainMenu", 0.2, {}, nullptr, true},
         Screen{"Reward", "Reward", 0.5, {}, nullptr, true}, Screen{"Ending", "Ending", 0.5, {}, nullptr, true}, Screen{"Level_01", "Level_01", 4},
