@@ -163,6 +163,7 @@ const Registry& registry() {
         reg.add<Button_Player_Selection>("Button_Player_Selection");
         reg.add<Shop_Tile>("Shop_Tile");
         reg.add<Buy_Confirm>("Buy_Confirm");
+        reg.add<Campaign_Name>("Campaign_Name");
         reg.add<Price>("Price");
         reg.add<Player_Update>("Player_Update");
         reg.add<Shop_Camera>("Shop_Camera");

@@ -383,6 +383,17 @@ void Shop_Tile::Button_Click() {
     engine().send_to("Player_Update", "Player_Update_Void");
 }
 
+// ---------------------------------------------------------------- Campaign_Name
+
+void Campaign_Name::describe(Describe<Campaign_Name>&) {}
+
+void Campaign_Name::on_frame() {
+    std::string name = Controller::language == 1 ? "CAMPANHA " : "CAMPAIGN ";
+    name += Controller::second_family() ? "2" : "1";
+    if (Controller::mode == 3 || Controller::mode == 4) name += " B";
+    set_label(&object(), name);
+}
+
 // ---------------------------------------------------------------- Price
 
 void Price::describe(Describe<Price>& d) { d.field("price", &Price::price).field("player", &Price::player); }

@@ -161,6 +161,14 @@ private:
     bool has_stand_ = false;
 };
 
+// The campaign the garage serves, named as the main menu's choice names it ("CAMPAIGN 1",
+// "CAMPAIGN 2 B"), so a player who came through Play knows whose cars and items these are.
+class Campaign_Name : public Behaviour {
+public:
+    static void describe(Describe<Campaign_Name>& d);
+    void on_frame() override;
+};
+
 class Shop_Camera : public Behaviour {
 public:
     static void describe(Describe<Shop_Camera>& d);

@@ -151,6 +151,25 @@ TEST(Garage, BuyingAsksFirstThenAnnouncesTheCar) {
         }
 }
 
+// Each garage names the campaign it serves, as the main menu's choice names it.
+TEST(Garage, TheGarageNamesTheCampaignChosen) {
+    struct Case {
+        const char* scene;
+        int mode, language;
+        const char* shown;
+    };
+    for (const Case c : {Case{"Shop", 1, 0, "CAMPAIGN 1"}, Case{"Shop", 4, 1, "CAMPANHA 2 B"},
+                         Case{"Shop_Mode_01", 3, 0, "CAMPAIGN 1 B"}, Case{"Shop_Mode_02", 2, 1, "CAMPANHA 2"}}) {
+        SCOPED_TRACE(std::string(c.scene) + " " + c.shown);
+        GameFixture g;
+        Controller::mode = c.mode;
+        Controller::language = c.language;
+        ASSERT_TRUE(g.start(c.scene));
+        g.frames(1);
+        EXPECT_EQ(g.label("Canvas/Campaign"), c.shown);
+    }
+}
+
 TEST(Garage, FreshGameOpensOnTheFirstCarReadyToPlay) {
     const SimResult r = run_sim({"--store-memory", "--run", "3.7"}, "3.5 load Shop\n");
     ASSERT_EQ(r.code, 0) << r.err;
