@@ -164,6 +164,7 @@ const Registry& registry() {
         reg.add<Shop_Tile>("Shop_Tile");
         reg.add<Buy_Confirm>("Buy_Confirm");
         reg.add<Campaign_Name>("Campaign_Name");
+        reg.add<Item_Hint>("Item_Hint");
         reg.add<Price>("Price");
         reg.add<Player_Update>("Player_Update");
         reg.add<Shop_Camera>("Shop_Camera");

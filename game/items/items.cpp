@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/frontend/sound_player.hpp"
+#include "game/results/reward.hpp"
 #include "game/state/controller.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -99,9 +100,54 @@ void Item_Tile::Button_Press() {
     const bool lock_shown = locker && locker->active_self();
     Sound_Player::audio = lock_shown ? cue_refused : cue_tune;
     const Item_Family& f = family();
+    if (lock_shown && item >= 1 && item <= static_cast<int32_t>(f.owned.size())) hint_unlock(f.owned[static_cast<size_t>(item - 1)]);
     if (item >= 1 && item <= static_cast<int32_t>(f.owned.size()) && *f.owned[static_cast<size_t>(item - 1)] == 1)
         *f.selection = item;
     after_press();
+}
+
+void Item_Tile::hint_unlock(const int32_t* owned_flag) {
+    const int32_t level = level_won_for(owned_flag);
+    if (level < 1) return;
+    const bool pt = Controller::language == 1;
+    const std::string n = std::to_string(level);
+    // Items come from the first campaign's levels, whichever campaign's garage shows them.
+    std::string words;
+    if (Controller::second_family())
+        words = pt ? "VEN\u00C7A A FASE " + n + " DA CAMPANHA 1 PARA LIBERAR" : "WIN LEVEL " + n + " OF CAMPAIGN 1 TO UNLOCK IT";
+    else
+        words = pt ? "VEN\u00C7A A FASE " + n + " PARA LIBERAR" : "WIN LEVEL " + n + " TO UNLOCK IT";
+    // One hint at a time: a second tap replaces the first.
+    if (ObjectRef old = engine().find("Item_Hint")) engine().destroy(old.get());
+    ObjectRef hint = engine().spawn(TemplateRef{"Item_Hint"});
+    if (Item_Hint* h = hint ? hint->get<Item_Hint>() : nullptr) h->say(words);
+}
+
+void Item_Hint::describe(Describe<Item_Hint>& d) {
+    d.field("lifetime", &Item_Hint::lifetime).field("label", &Item_Hint::label);
+}
+
+void Item_Hint::on_create() {
+    if (!label)
+        if (Object* t = object().find_child("Text")) label = t->ref();
+}
+
+void Item_Hint::on_start() { start_routine(Fade()); }
+
+void Item_Hint::say(const std::string& words) {
+    Object* l = label.get();
+    if (!l || !l->text) return;
+    l->text->text = words;
+    // The interface lays a letter out 0.6 of its size wide; a picture is 140 across.
+    int glyphs = 0;
+    for (unsigned char c : words) glyphs += (c & 0xC0) != 0x80;
+    const float w = 0.6f * l->text->size * static_cast<float>(glyphs) + 44, h = 1.2f * l->text->size + 18;
+    object().local_scale = {w / 140, h / 140, 1};
+}
+
+Routine Item_Hint::Fade() {
+    co_await wait_seconds(lifetime);
+    engine().destroy(&object());
 }
 
 void Item_B::describe(Describe<Item_B>& d) {

@@ -3,6 +3,7 @@
 // variant, the tab buttons between their panels, and what the selection does to
 // the car (accessory variants, the gun, the body height).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/behaviour.hpp"
@@ -35,6 +36,8 @@ public:
 protected:
     virtual const Item_Family& family() const = 0;
     virtual void before_lock_display() {}
+    // Says how the locked variant behind `owned_flag` is won.
+    void hint_unlock(const int32_t* owned_flag);
     virtual void after_press() {}
     template <class T>
     static void describe_tile(Describe<T>& d) {
@@ -42,6 +45,24 @@ protected:
             .field("locker", static_cast<ObjectRef T::*>(&Item_Tile::locker))
             .operation("Button_Press", static_cast<void (T::*)()>(&Item_Tile::Button_Press));
     }
+};
+
+// A line over the garage for a moment, after a tap on a locked item, saying how it is won
+// ("WIN LEVEL 4 TO UNLOCK IT"): the lock alone told a player nothing of where items come from.
+class Item_Hint : public Behaviour {
+public:
+    static void describe(Describe<Item_Hint>& d);
+
+    float lifetime = 2.5f;
+    // Left empty: the child "Text". The hint's own picture is the backing, sized to the words.
+    ObjectRef label;
+
+    void on_create() override;
+    void on_start() override;
+    void say(const std::string& words);
+
+private:
+    Routine Fade();
 };
 
 class Item_A : public Item_Tile {

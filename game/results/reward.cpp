@@ -65,6 +65,13 @@ const std::vector<LevelReward>& reward_table() {
 
 }  // namespace
 
+int32_t level_won_for(const int32_t* owned_flag) {
+    for (const LevelReward& r : reward_table())
+        for (const Grant& g : r.grants)
+            if (g.owned == owned_flag) return r.level - 1;
+    return 0;
+}
+
 void Reward::describe(Describe<Reward>& d) {
     d.field("item_a_03", &Reward::item_a_03)
         .field("item_a_04", &Reward::item_a_04)

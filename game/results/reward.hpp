@@ -9,6 +9,10 @@
 
 namespace pursuit::game {
 
+// The level whose win grants the item owned through `owned_flag` (a Controller field),
+// 0 for an item no level grants. A win of level L opens the reward of level L + 1.
+int32_t level_won_for(const int32_t* owned_flag);
+
 class Reward : public Behaviour {
 public:
     static void describe(Describe<Reward>& d);

@@ -75,6 +75,37 @@ TEST(Items, TilePressSelectsOwnedVariantsAndRefusesLockedOnes) {
     EXPECT_FALSE(at(g, panels + "/Panel_A/5/Lock")->active_self());
 }
 
+// A tap on a locked item says, for a moment, which level's win brings it; in the second
+// campaign's garage it names the first campaign, where items are won. Owned items say nothing.
+TEST(Items, ALockedItemTellsWhichWinUnlocksIt) {
+    struct Case {
+        const char* scene;
+        int mode, language;
+        const char* tab;
+        const char* tile;
+        const char* hint;  // "" for none
+    };
+    for (const Case c : {Case{"Shop_Mode_01", 1, 0, "A", "Panel_A/7", "WIN LEVEL 10 TO UNLOCK IT"},
+                         Case{"Shop_Mode_01", 3, 1, "B", "Panel_B/3", "VEN\u00C7A A FASE 7 PARA LIBERAR"},
+                         Case{"Shop_Mode_02", 2, 0, "C", "Panel_C/10", "WIN LEVEL 24 OF CAMPAIGN 1 TO UNLOCK IT"},
+                         Case{"Shop_Mode_01", 1, 0, "A", "Panel_A/2", ""}}) {
+        SCOPED_TRACE(c.tile);
+        GameFixture g;
+        Controller::mode = c.mode;
+        Controller::language = c.language;
+        ASSERT_TRUE(g.start(c.scene));
+        g.frames(2);
+        g.click(panels + "/Button_Item_" + c.tab);
+        g.frames(1);
+        g.click(panels + "/" + c.tile);
+        g.frames(1);
+        Object* hint = at(g, "Item_Hint/Text");
+        EXPECT_EQ(hint && hint->text ? hint->text->text : "", c.hint);
+        g.run(2.6);
+        EXPECT_FALSE(g.find("Item_Hint")) << "the hint goes by itself";
+    }
+}
+
 TEST(Items, GunTilesSwitchTheGunAfterEveryPress) {
     GameFixture g;
     ASSERT_TRUE(g.start("Shop_Mode_01"));
