@@ -89,8 +89,13 @@ TEST(DesktopSmoke, OpensAWindowDrawsTheMenuAndQuits) {
 
 TEST(DesktopSmoke, NoDisplayIsAClearFailure) {
     // Without any display the program must say so and fail, not crash or hang.
+    // In sanitizer builds its allocations are unwound the slow way: the leak
+    // suppression for libX11's string table (tests/lsan-suppressions.txt) matches
+    // on glfwInit, which the fast unwinder never reaches through libX11's frames.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
     std::ostringstream cmd;
-    cmd << "env -u DISPLAY -u WAYLAND_DISPLAY '" << PURSUIT_DESKTOP_PROGRAM << "' --windowed --frames 1 2>&1";
+    cmd << "LSAN_OPTIONS='" << (lsan ? std::string(lsan) + ":" : std::string()) << "fast_unwind_on_malloc=0' "
+        << "env -u DISPLAY -u WAYLAND_DISPLAY '" << PURSUIT_DESKTOP_PROGRAM << "' --windowed --frames 1 2>&1";
     FILE* p = popen(cmd.str().c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string output;
