@@ -233,9 +233,12 @@ test("a hidden page and an upright phone pause the level, and it stays paused on
   await page.setViewportSize({ width: 390, height: 844 });
   await h.until(page, () => window.pursuit.get("Controller.paused") === true);
   assert.equal(await page.isVisible("#turn"), true);
+  // Back in landscape the cover goes once the page has its resize (late on a
+  // loaded machine); only then does "still paused" say anything.
   await page.setViewportSize({ width: 844, height: 390 });
-  await page.waitForTimeout(300);
+  await h.until(page, () => document.getElementById("turn").hidden);
   assert.equal(await page.isVisible("#turn"), false);
+  await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => window.pursuit.get("Controller.paused")), true);
   await context.close();
 });
