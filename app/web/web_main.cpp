@@ -1,5 +1,5 @@
 // The game in a browser page: the assets and the font come from the preloaded
-// data file; the page's script (web/pursuit.js) brings the browser's events.
+// data file; the page's script (web/pursuit-page.js) brings the browser's events.
 #include <emscripten.h>
 
 #include <string>

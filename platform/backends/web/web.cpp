@@ -463,7 +463,7 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
 
 }  // namespace pursuit
 
-// ---- the page's calls into the game (web/pursuit.js) ----
+// ---- the page's calls into the game (web/pursuit-page.js) ----
 
 using pursuit::web;
 

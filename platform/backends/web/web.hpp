@@ -1,7 +1,7 @@
 #pragma once
 // The web backend: the game in a page's canvas. A WebGL2 context, the frame loop
 // on the browser's animation frame, Web Audio sound through OpenAL, saves in
-// localStorage, downloads through fetch. The page's own script (web/pursuit.js)
+// localStorage, downloads through fetch. The page's own script (web/pursuit-page.js)
 // turns the browser's events (touches, keys, motion, the page hidden or turned)
 // into the calls this backend exports, so every device reaches the game through
 // one narrow, named surface.
