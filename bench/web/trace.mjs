@@ -29,16 +29,23 @@ export async function startTrace(cdp) {
   };
 }
 
-// The renderer's main thread: the one named CrRendererMain that ran the most
-// animation frames (a page has one; an extension or a spare renderer none).
+// The renderer's main thread: the CrRendererMain of the process the browser says holds
+// the page's frame; without that record, the one that ran the most animation frames (a
+// page has one; an extension or a spare renderer none). A page that rests may run none.
 export function mainThreadCpu(events) {
   const names = new Map();
   for (const e of events) if (e.ph === "M" && e.name === "thread_name") names.set(`${e.pid}:${e.tid}`, e.args?.name);
+  const pagePids = new Set();
+  for (const e of events)
+    if (e.name === "TracingStartedInBrowser")
+      for (const f of e.args?.data?.frames ?? []) if (/^https?:/.test(f.url ?? "") && f.processId) pagePids.add(f.processId);
   const frames = new Map();
+  for (const [key, name] of names)
+    if (name === "CrRendererMain" && pagePids.has(Number(key.split(":")[0]))) frames.set(key, []);
   for (const e of events) {
     if (e.ph !== "X" || e.name !== "FireAnimationFrame") continue;
     const key = `${e.pid}:${e.tid}`;
-    if (names.get(key) !== "CrRendererMain") continue;
+    if (names.get(key) !== "CrRendererMain" || (pagePids.size && !frames.has(key))) continue;
     if (!frames.has(key)) frames.set(key, []);
     frames.get(key).push(e);
   }
