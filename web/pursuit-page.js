@@ -123,6 +123,8 @@
     storageNotice: function (kind) {
       if (words[kind]) notice(kind, words[kind]);
     },
+    // A level began or ended: the screen's wake lock follows.
+    levelChanged: function () { keepAwake(); },
   };
 
   // ---- a notice, each kind once a page load ----
@@ -299,7 +301,6 @@
       l.release().catch(function () {});
     }
   }
-  setInterval(keepAwake, 1000);
 
   // ---- safe-area insets ----
   function sendSafeArea() {

@@ -1,6 +1,7 @@
 #include "platform/engine/engine.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "platform/assets/assets.hpp"
@@ -454,6 +455,17 @@ void Engine::schedule(ObjectRef owner, Routine::Handle h) {
     }
     p.wait = Routine::promise_type::Wait::none;
     routines_.push_back(slot);
+}
+
+double Engine::seconds_to_next_wait() const {
+    double first = std::numeric_limits<double>::infinity();
+    for (const RoutineSlot& r : routines_) {
+        // A routine of an inactive object waits for it to be active again, not for its time.
+        const Object* o = r.owner.get();
+        if (r.handle && !r.wake_frame && o && !o->destroyed_ && o->active()) first = std::min(first, r.wake_time);
+    }
+    for (const DelayedDestroy& d : delayed_destroys_) first = std::min(first, d.at);
+    return std::max(0.0, first - game_time_);
 }
 
 void Engine::run_routines() {

@@ -115,6 +115,9 @@ public:
     // ---- routines ----
     void start_routine(Behaviour& owner, Routine routine);
     size_t routine_count() const { return routines_.size(); }
+    // Game seconds until the first timed wait of a routine or a delayed destroy falls due
+    // (infinity with none): a backend whose loop slows down wakes for it in time.
+    double seconds_to_next_wait() const;
 
     // ---- scenes ----
     // Applied at the end of the frame. An unknown name, or a scene with errors,

@@ -25,7 +25,7 @@ float rush_at(float speed) {
     return x * x * (3 - 2 * x);
 }
 
-View scene_view(Engine& engine) {
+View scene_view(Engine& engine, double shake_time) {
     View v;
     v.world = false;
     engine.for_each_object([&](Object& o) {
@@ -63,7 +63,7 @@ View scene_view(Engine& engine) {
     // A knock shakes the view, not the camera: the game's camera object stays where the
     // chase puts it, and the drawn eye jitters round it, harder for a harder knock.
     if (const float shake = engine.presentation().shake; shake > 0 && v.world) {
-        const float t = static_cast<float>(engine.real_time());
+        const float t = static_cast<float>(shake_time);
         const float k = shake * shake * shake_reach;
         v.eye = v.eye + v.rotation.rotate({k * (std::sin(t * 47.f) + 0.5f * std::sin(t * 83.f)), k * (std::sin(t * 61.f + 1.3f) + 0.5f * std::sin(t * 29.f)), 0});
     }

@@ -24,7 +24,8 @@ float rush_at(float speed);
 
 // Through the scene's camera (the first active object with one), else from behind what
 // the game says it chases, shaken as the game says; with neither, no world at all.
-View scene_view(Engine& engine);
+// A knock's shake runs on `shake_time` (seconds), the clock the world's effects are shown on.
+View scene_view(Engine& engine, double shake_time);
 
 // Where a world point falls in the 1280x720 reference frame (origin bottom left, y up);
 // false when it lies behind the camera.

@@ -8,11 +8,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/engine/engine.hpp"
@@ -441,6 +443,32 @@ std::string undrawable_characters(const std::string& text) {
     return missing;
 }
 
+// What a frame puts on the screen, folded into one number as it goes: every vertex,
+// matrix, colour and light a draw is given. Two frames with equal numbers look alike.
+struct FrameSignature {
+    uint64_t h = 0x9e3779b97f4a7c15u;
+    void add(const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            mix(w);
+        }
+        uint64_t w = n;
+        for (size_t i = 0; i < n; ++i) w = w << 8 | p[i];
+        mix(w);
+    }
+    template <class T>
+    void add(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        add(&v, sizeof v);
+    }
+    void mix(uint64_t w) {
+        h = (h ^ w) * 0x100000001b3u;
+        h ^= h >> 29;
+    }
+};
+
 struct Renderer::Impl {
     ModelLibrary models;
     std::map<std::string, GpuMesh, std::less<>> gpu;
@@ -468,13 +496,24 @@ struct Renderer::Impl {
     bool warm_up_in_first_frame = true;
     std::vector<std::string> missing_models;
     Animations animations;
+    // A frame gone through only to learn what it would show (Renderer::signature): every
+    // GL call that draws or sets state is left out, and what it would have been given
+    // still goes into `frame`.
+    bool probing = false;
+    FrameSignature frame;
+    uint64_t drawn = 0;  // the signature of the last frame drawn
+    // The world's effects (rain, smoke, siren lights, a knock's shake) and the interface's
+    // animations run on this clock: real time that stands still while the game is paused,
+    // so a paused level holds still behind its panel instead of raining on under it.
+    double shown_time = 0, shown_real = -1;
 
     GLint u(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
 
     // The pass the GL state is set for; none when something else may have changed it.
     std::optional<Pass> pass_set;
     void use_pass(Pass pass) {
-        if (pass_set == pass) return;
+        frame.add(pass);
+        if (probing || pass_set == pass) return;
         set_pass(pass, pass_set);
         pass_set = pass;
     }
@@ -509,12 +548,14 @@ struct Renderer::Impl {
         put(b.ambient, ambient);
         put(b.fog_color, fog_color);
         put(b.eye, eye);
+        frame.add(b);
+        if (probing) return;
         glBindBuffer(GL_UNIFORM_BUFFER, scene_ubo);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
     }
 
     void set_tint(World& w, Vec3 tint) {
-        if (w.tint_given == tint) return;
+        if (probing || w.tint_given == tint) return;
         glUniform3f(w.tint, tint.x, tint.y, tint.z);
         w.tint_given = tint;
     }
@@ -592,6 +633,9 @@ struct Renderer::Impl {
         const Mat4 model = model_matrix(turn.rotate(centre * -1.f), turn, {1, 1, 1});
         const auto x = static_cast<GLint>(std::floor(px.x)), y = static_cast<GLint>(std::floor(px.y));
         const auto w = static_cast<GLsizei>(std::ceil(px.w)), h = static_cast<GLsizei>(std::ceil(px.h));
+        frame.add(g);
+        frame.add(std::array<GLint, 4>{x, y, w, h});
+        if (probing) return;
         glViewport(x, y, w, h);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, y, w, h);
@@ -638,8 +682,10 @@ struct Renderer::Impl {
     // away: the programs' first uses, and their compiling, all happen here, before the first
     // frame, instead of in the middle of play when a shield, a flash or a lamp first shows.
     void warm_up() {
-        if (warmed) return;
+        if (warmed || probing) return;
         warmed = true;
+        // Specks for the frame's clear to cover: no part of the picture.
+        const FrameSignature before = frame;
         glDepthFunc(GL_LEQUAL);  // the depth test's function is part of what gets compiled
         const float lo = -1, hi = -0.99f;  // a speck in the corner of the frame
         std::vector<BatchVertex> speck;
@@ -675,6 +721,7 @@ struct Renderer::Impl {
         glBindVertexArray(0);
         glDeleteBuffers(1, &vbo);
         glDeleteVertexArrays(1, &vao);
+        frame = before;
     }
 
     // Adds the glyph quads of a text with its baseline starting at (x, y) (y up), `size`
@@ -718,6 +765,14 @@ struct Renderer::Impl {
     // Draws the triangles gathered in `verts` and empties it.
     void draw_batch(Batch& b, const Mat4& mvp, std::vector<BatchVertex>& verts) {
         if (verts.empty()) return;
+        frame.add(b.program);
+        frame.add(mvp);
+        frame.add(verts.data(), verts.size() * sizeof(BatchVertex));
+        if (probing) {
+            // The glyphs made meanwhile stay waiting for the next text that is drawn.
+            verts.clear();
+            return;
+        }
         glUseProgram(b.program);
         if (b.mvp_given.m != mvp.m) {
             glUniformMatrix4fv(b.mvp, 1, GL_FALSE, mvp.m.data());
@@ -970,29 +1025,46 @@ Rect overlay_card(const std::vector<UiItem>& items, size_t index) {
 
 }  // namespace
 
+uint64_t Renderer::signature(Engine& engine, int width, int height) {
+    Impl& r = *impl_;
+    r.probing = true;
+    draw(engine, width, height);
+    r.probing = false;
+    return r.frame.h;
+}
+
+uint64_t Renderer::drawn_signature() const { return impl_->drawn; }
+
 void Renderer::draw(Engine& engine, int width, int height) {
     Impl& r = *impl_;
+    r.frame = {};
+    r.frame.add(std::array<int, 2>{width, height});
     const bool night = engine.presentation().night;
-    const float t = static_cast<float>(engine.real_time());
-    r.animations.update(engine, engine.real_time());
-    glViewport(0, 0, width, height);
-    // The faces that look away from the camera are left out of the world: every model is
-    // closed or two-sided. The world is left-handed, so a face turned to the camera winds
-    // clockwise on the screen (anticlockwise for a mirrored model).
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-    glDepthFunc(GL_LEQUAL);
-    r.pass_set.reset();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.font_tex);
-    if (r.warm_up_in_first_frame) warm_up();
+    if (const double real = engine.real_time(); r.shown_real < 0) r.shown_time = real;
+    else if (!engine.presentation().paused) r.shown_time += std::max(0.0, real - r.shown_real);
+    r.shown_real = engine.real_time();
+    const float t = static_cast<float>(r.shown_time);
+    r.animations.update(engine, r.shown_time);
+    if (!r.probing) {
+        glViewport(0, 0, width, height);
+        // The faces that look away from the camera are left out of the world: every model is
+        // closed or two-sided. The world is left-handed, so a face turned to the camera winds
+        // clockwise on the screen (anticlockwise for a mirrored model).
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);
+        glDepthFunc(GL_LEQUAL);
+        r.pass_set.reset();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, r.font_tex);
+        if (r.warm_up_in_first_frame) warm_up();
+    }
     r.use_pass(Pass::solid);
 
     Vec3 sky_top = night ? Vec3{0.02f, 0.03f, 0.08f} : Vec3{0.32f, 0.55f, 0.88f};
     Vec3 sky_low = night ? Vec3{0.08f, 0.08f, 0.14f} : Vec3{0.78f, 0.86f, 0.95f};
 
-    const View view = scene_view(engine);
+    const View view = scene_view(engine, r.shown_time);
     const Vec3 eye = view.eye;
     const bool world = view.world;
     if (!world) {
@@ -1004,8 +1076,11 @@ void Renderer::draw(Engine& engine, int width, int height) {
     // nothing to fill where a drawn ground plane would be shaded (or depth-tested) pixel by
     // pixel over half the frame on a software renderer.
     const Vec3 base = !world ? sky_low : night ? Vec3{0.05f, 0.09f, 0.05f} : Vec3{0.36f, 0.58f, 0.3f};
-    glClearColor(base.x, base.y, base.z, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    r.frame.add(base);
+    if (!r.probing) {
+        glClearColor(base.x, base.y, base.z, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     const Mat4 vp = view_projection(eye, view.rotation, view.fov_y, aspect, 0.3f, 400);
 
@@ -1025,6 +1100,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
         r.draw_batch(r.shapes(), ortho(static_cast<float>(width), static_cast<float>(height)), red);
     }
     draw_interface(engine, width, height);
+    if (!r.probing) r.drawn = r.frame.h;
 }
 
 void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool night, Vec3 sky_top, Vec3 sky_low, float t) {
@@ -1147,6 +1223,13 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     bool mirrored = false;
     // Draws `count` indices from the start of piece p on: a run of its object's stretches.
     auto draw_run = [&](const Piece& p, int count) {
+        r.frame.add(p.draw->gpu);
+        r.frame.add(p.draw->model);
+        r.frame.add(p.draw->tint);
+        r.frame.add(std::array<int, 3>{p.chunk->first, count, static_cast<int>(p.version) << 1 | p.draw->mirrored});
+        for (size_t i = 0; i < lights.size(); ++i)
+            if (p.lights & (1u << i)) r.frame.add(std::array<Vec3, 2>{lights[i].pos, lights[i].color});
+        if (r.probing) return;
         if (p.draw->mirrored != mirrored) {
             mirrored = p.draw->mirrored;
             glFrontFace(mirrored ? GL_CCW : GL_CW);
@@ -1198,8 +1281,10 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     };
     draw_pieces(false);
 
-    glDisable(GL_CULL_FACE);  // the rest is flat shapes, wound either way
-    glFrontFace(GL_CCW);
+    if (!r.probing) {
+        glDisable(GL_CULL_FACE);  // the rest is flat shapes, wound either way
+        glFrontFace(GL_CCW);
+    }
     // The sky last of the solid things, above the horizon and only where nothing else is.
     // With no horizon in view the camera looks straight down (all ground) or up (all sky);
     // the projection's w row is the view direction.
@@ -1209,20 +1294,24 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
     // See-through models after everything solid, sky included: a constant share of their
     // colour over what lies behind them, leaving the depth to what is drawn after.
     if (std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.draw->see_through; })) {
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        if (!r.probing) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+        }
         mirrored = false;
         current = light_counts.size();
         given = {};
         bound_vao = nullptr;
         r.use_pass(Pass::see_through);
         draw_pieces(true);
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        if (!r.probing) {
+            glDisable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+        }
     }
     // Hands the solid world to the drawing threads now, so they fill it while this thread
     // gathers the shadows, effects and interface instead of waiting for the frame's end.
-    glFlush();
+    if (!r.probing) glFlush();
 
     // Blob shadows and world-space text, blended over the world.
     r.use_pass(Pass::blended);
@@ -1265,7 +1354,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const float k = e->lossy_scale().x;
         const ParticleKind kind = r.model(e->model->name, engine.log()).particles;
         const auto seed = static_cast<uint32_t>(e->ref().index() * 7919u + e->ref().generation());
-        for (const Particle& p : particles(kind, r.animations.age(*e, engine.real_time()), seed)) {
+        for (const Particle& p : particles(kind, r.animations.age(*e, r.shown_time), seed)) {
             if (p.alpha <= 0) continue;
             const Vec3 at = origin + rot.rotate(p.offset * k);
             Vec3 to_eye = eye - at;
@@ -1294,7 +1383,7 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     // The interface, in the reference frame fitted to the window.
     r.use_pass(Pass::overlay);
-    glDisable(GL_CULL_FACE);
+    if (!r.probing) glDisable(GL_CULL_FACE);
     const Viewport view = Viewport::fit(width, height, safe_area_);
     Mat4 ui = ortho(static_cast<float>(width), static_cast<float>(height));
     {
@@ -1378,7 +1467,7 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
         }
     }
     flush();
-    glBindVertexArray(0);
+    if (!r.probing) glBindVertexArray(0);
 }
 
 }  // namespace pursuit::render

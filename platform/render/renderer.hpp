@@ -4,6 +4,7 @@
 // shadows, world-space text), then the interface in the 1280x720 reference frame.
 // The caller owns the GL context (a window, or an offscreen EGL context) and
 // makes it current before any call here.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,6 +38,12 @@ public:
 
     // One frame at width x height window pixels.
     void draw(Engine& engine, int width, int height);
+    // What draw would put on the screen now, as a number: a frame with the same number as
+    // the one drawn last (drawn_signature) would look just like it, so a backend can leave
+    // the screen as it is. Goes through the frame as draw does, but issues no GL drawing
+    // (the models and glyphs it meets for the first time are still made).
+    uint64_t signature(Engine& engine, int width, int height);
+    uint64_t drawn_signature() const;
     // Draws with every program in every way the frames will, so that none is compiled in
     // the middle of play. It leaves specks in a corner for the next draw's clear: call it
     // just before a draw, into the framebuffer that draw fills. Does nothing a second time.

@@ -80,6 +80,33 @@ test("the page loads and draws a picture, not a blank canvas", async () => {
   await context.close();
 });
 
+test("a still menu stops drawing, and a tap wakes it to show what it opened", async () => {
+  const context = await browser.newContext(h.phone);
+  // When the page last ran an animation frame.
+  await context.addInitScript(() => {
+    const ask = window.requestAnimationFrame.bind(window);
+    window.lastFrameAt = performance.now();
+    window.requestAnimationFrame = (f) => ask((t) => { window.lastFrameAt = performance.now(); f(t); });
+  });
+  const page = await h.open(context, server.url);
+  await sceneIs(page, "MainMenu");
+  await h.until(page, () => performance.now() - window.lastFrameAt > 1000, null, 45000);
+  if ((await page.evaluate(() => window.pursuit.layout())).some((b) => b.path === "Canvas/Notice/Button_OK" && b.active)) {
+    await tap(page, "Canvas/Notice/Button_OK");
+    await h.until(page, () => !window.pursuit.layout().some((b) => b.path === "Canvas/Notice/Button_OK" && b.active));
+    await h.until(page, () => performance.now() - window.lastFrameAt > 1000, null, 45000);
+  }
+  const still = await page.screenshot();
+  await tap(page, "Canvas/Button_Config");
+  await h.until(page, () => window.pursuit.layout().some((b) => b.path === "Config/Button_Close" && b.active && b.reachable));
+  // The canvas shows the settings, not the menu it rested on.
+  let shown = still;
+  for (const end = Date.now() + 10000; shown.equals(still) && Date.now() < end;) shown = await page.screenshot();
+  assert.ok(!shown.equals(still), "the settings opened but the canvas still shows the resting menu");
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test("a fresh start reaches Level_01 by touch, and two thumbs accelerate and steer at once", async () => {
   const context = await browser.newContext(h.phone);
   const page = await h.open(context, server.url);

@@ -57,6 +57,17 @@ EM_JS(char*, web_audio_state, (), {
     return p;
 });
 
+// emscripten's OpenAL looks over its sources every 25 ms on a timer of its own. Every
+// clip of the game is one whole buffer, started by its play and looped by Web Audio
+// itself, so while the screen rests the timer is stopped: it would be most of what a
+// resting page costs.
+EM_JS(void, web_audio_timer, (int on), {
+    if (typeof AL == "undefined" || !AL.currentCtx) return;
+    var c = AL.currentCtx;
+    if (c.interval) clearInterval(c.interval);
+    c.interval = on ? setInterval(function() { AL.scheduleContextAudio(c); }, AL.QUEUE_INTERVAL) : 0;
+});
+
 EM_JS(void, web_vibrate, (int ms), {
     if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) {}
 });
@@ -72,6 +83,10 @@ EM_JS(int, web_leave, (), {
 
 EM_JS(void, web_first_frame, (), {
     if (window["pursuitPage"]) window["pursuitPage"]["firstFrame"]();
+});
+
+EM_JS(void, web_level_changed, (), {
+    if (window["pursuitPage"]) window["pursuitPage"]["levelChanged"]();
 });
 
 EM_JS(void, web_cannot_draw, (), {
@@ -125,6 +140,16 @@ private:
 // larger than this many pixels: a phone's fill rate then holds its frame rate.
 constexpr double max_canvas_pixels = 1600.0 * 900.0;
 
+// A screen that has shown the same picture this long rests: the loop then runs on a slow
+// timer instead of every display frame, each of its frames only going through what it
+// would draw (drawing nothing while that stays the same), until the picture changes, a
+// wait of the game's falls due, a download comes back, or the player or the page does
+// something. A phone's battery then pays next to nothing for a menu or a pause left open.
+constexpr double rest_after = 0.5;     // seconds
+constexpr int rest_period_ms = 2000;
+// A resting screen wakes when the phone turns by this much (in g): the settings' tilt meter.
+constexpr float rest_tilt_wake = 0.03f;
+
 struct Web {
     const Registry* registry = nullptr;
     WebOptions options;
@@ -168,6 +193,13 @@ struct Web {
     bool pad_connected = false;       // the page has seen a gamepad
     bool assets_ready = false;        // every scene and template read
     bool started = false;
+    uint64_t shown = 0;               // the signature of the picture on the screen
+    double still_for = 0;             // seconds that picture has stayed the same
+    bool resting = false;             // the loop is on the slow timer
+    bool rested = false;              // the wait before this frame began on the slow timer
+    bool in_frame = false;
+    Vec3 rest_tilt;                   // the tilt when the screen began resting
+    bool was_in_level = false;
     // The CPU time of each recent frame (game, sound and drawing), for the page's measurements.
     std::vector<float> frame_ms;
     std::vector<int> pointers_down;   // the ids of the pointers held now
@@ -247,12 +279,56 @@ struct Web {
         if (!present) web_audio_running(0);
     }
 
+    // Back to a frame every display frame, at once.
+    void wake() {
+        still_for = 0;
+        if (!resting) return;
+        resting = false;
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        if (sound) web_audio_timer(1);
+        // Inside a frame the loop asks for its next frame on the way out; outside, the slow
+        // timer's pending frame is dropped and the next display frame asked for now.
+        if (in_frame) return;
+        emscripten_pause_main_loop();
+        emscripten_resume_main_loop();
+    }
+
+    void rest() {
+        resting = true;
+        rest_tilt = input.tilt();
+        pace_rest();
+        if (sound) web_audio_timer(0);
+    }
+
+    // The slow timer's next frame: a rest period on, or sooner for a wait that falls due then.
+    void pace_rest() {
+        double ms = rest_period_ms;
+        if (const float scale = engine->time_scale(); scale > 0)
+            ms = std::min(ms, engine->seconds_to_next_wait() / scale * 1000.0 + 1);
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(16, static_cast<int>(std::ceil(ms))));
+    }
+
+    void motion_seen() {
+        const Vec3 d = input.tilt() - rest_tilt;
+        if (resting && std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)}) > rest_tilt_wake) wake();
+    }
+
     void frame() {
+        in_frame = true;
+        run_frame();
+        in_frame = false;
+        rested = resting;  // how the wait for the next frame began
+    }
+
+    void run_frame() {
         const double now = emscripten_get_now() / 1000.0;
         if (first_frame_marked && !sound_started) start_sound();
         double dt = last > 0 ? now - last : 1.0 / 60;
         last = now;
-        if (dt > 0.25) dt = 0.25;  // a page in the background does not fast-forward the chase
+        // A page in the background does not fast-forward the chase; a resting screen's
+        // frames are far apart, and its waits (a loading screen's) keep their length.
+        const double longest = rested ? rest_period_ms / 1000.0 * 1.5 : 0.25;
+        if (dt > longest) dt = longest;
         if (dt < 0) dt = 0;
         // The page's size is read when the page says it changed (its resize and
         // orientation events send the safe area), and once a second whatever
@@ -266,9 +342,12 @@ struct Web {
             input.release(Key::Escape);
             back_pending = false;
         }
-        controls->tick(dt);
+        // A resting screen's long frame is given to the game in steps a replay holds.
+        const int steps = static_cast<int>(std::ceil(dt / replay_max_frame_seconds));
+        for (int i = 0; i < steps; ++i) controls->tick(dt / steps);
+        if (steps == 0) controls->tick(0);
         clock += dt;
-        ++frames;
+        frames += std::max(steps, 1);  // the game's frames, as a replay counts them
         if (sound) {
             sound_sync.frame(*engine, *sound);
             sound->update(static_cast<float>(dt));
@@ -282,9 +361,27 @@ struct Web {
             if (sound) sound_sync.stop_all(*sound);
             controls->load_scene("");
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         renderer->set_pressed(controls->buttons().held());
-        renderer->draw(*engine, width, height);
+        // Once two frames in a row came out the same, the next is gone through first, and
+        // drawn only if it differs: the canvas keeps showing the picture until then.
+        uint64_t picture = 0;
+        if (still_for > 0) picture = renderer->signature(*engine, width, height);
+        if (still_for == 0 || picture != shown) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            renderer->draw(*engine, width, height);
+            picture = renderer->drawn_signature();
+        }
+        if (picture == shown) still_for += std::max(dt, 1e-6);
+        else if (resting) wake();
+        else still_for = 0;
+        shown = picture;
+        // Not while the clips, glyphs or scenes are still being made a frame at a time, nor
+        // with a gamepad, which is only ever read, never heard from.
+        if (!resting && still_for >= rest_after && sound_started && (!sound || sounds_made) && (assets_ready || in_level()) &&
+            !pad_connected && present)
+            rest();
+        else if (resting)
+            pace_rest();
         // The clips first (the start screen's music waits for its clip), then the
         // glyphs and scenes with the frame's spare time.
         double spare_from = now;
@@ -297,6 +394,10 @@ struct Web {
         if (!first_frame_marked) {
             first_frame_marked = true;
             web_first_frame();
+        }
+        if (in_level() != was_in_level) {
+            was_in_level = in_level();
+            web_level_changed();
         }
     }
 
@@ -321,6 +422,7 @@ struct Web {
     }
 
     void attention(bool now_present) {
+        wake();
         if (now_present == present) return;
         present = now_present;
         if (!present) {
@@ -335,6 +437,7 @@ struct Web {
     }
 
     void pointer(int id, int phase, double x, double y) {
+        wake();
         float rx, ry;
         reference_point(x, y, rx, ry);
         auto held = std::find(pointers_down.begin(), pointers_down.end(), id);
@@ -423,7 +526,7 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     w->leaderboard = open_web_leaderboard(report);
     w->ads = make_local_advertising(log);
     w->analytics = make_local_analytics(log);
-    w->http = make_fetch_http(log);
+    w->http = make_fetch_http(log, [self] { self->wake(); });
     w->opener = make_web_opener(log);
     w->recorded_leaderboard = recorded_leaderboard(*w->leaderboard, *w->recorder);
     w->services.leaderboard = w->recorded_leaderboard.get();
@@ -455,6 +558,7 @@ int run_web(const Registry& registry, const AssetSet& assets, const WebOptions& 
     web = w.release();
     emscripten_set_gamepadconnected_callback(web, true, [](int, const EmscriptenGamepadEvent*, void* self) -> EM_BOOL {
         static_cast<Web*>(self)->pad_connected = true;
+        static_cast<Web*>(self)->wake();
         return EM_FALSE;
     });
     emscripten_set_main_loop_arg(frame_callback, web, 0, 0);
@@ -489,6 +593,7 @@ EMSCRIPTEN_KEEPALIVE int pursuit_key(const char* name, int down) {
     else if (k == "o" || k == "O") key = pursuit::Key::O;
     else if (k == "Escape" || k == "Backspace") key = pursuit::Key::Escape;  // the phone's Back key
     if (!key) return 0;
+    web->wake();
     if (down) {
         if (!web->input.key_held(*key)) web->input.press(*key);
     } else if (web->input.key_held(*key)) {
@@ -505,6 +610,7 @@ EMSCRIPTEN_KEEPALIVE int pursuit_motion(double x, double y, double z, int angle,
         pursuit::tilt_from_motion({x, y, z}, angle, ios ? pursuit::MotionSigns::ios : pursuit::MotionSigns::w3c);
     if (!tilt) return 0;
     web->input.set_tilt(*tilt);
+    web->motion_seen();
     return 1;
 }
 
@@ -516,6 +622,7 @@ EMSCRIPTEN_KEEPALIVE void pursuit_attention(int present) {
 // The phone's back gesture: the game's Back key, pressed for one frame.
 EMSCRIPTEN_KEEPALIVE void pursuit_back() {
     if (!web) return;
+    web->wake();
     if (!web->input.key_held(pursuit::Key::Escape)) web->input.press(pursuit::Key::Escape);
     web->back_pending = true;
 }
@@ -526,6 +633,7 @@ EMSCRIPTEN_KEEPALIVE void pursuit_safe_area(double top, double right, double bot
     auto sane = [](double v) { return std::isfinite(v) && v > 0 ? static_cast<float>(v) : 0.f; };
     web->safe_css = {sane(left), sane(right), sane(top), sane(bottom)};
     web->size_dirty = true;
+    web->wake();
 }
 
 // A gesture happened: the browser now lets sound start.
@@ -605,6 +713,7 @@ EMSCRIPTEN_KEEPALIVE const char* pursuit_get(const char* qualified) {
 // Sets a static field as the simulator's `set` does; "" when done, else why not.
 EMSCRIPTEN_KEEPALIVE const char* pursuit_set(const char* qualified, const char* value) {
     if (!web || !qualified || !value) return "not running";
+    web->wake();
     web->reply = web->controls->set_static(qualified, value);
     return web->reply.c_str();
 }

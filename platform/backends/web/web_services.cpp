@@ -155,7 +155,10 @@ FetchHttp* fetcher = nullptr;
 
 class FetchHttp final : public HttpClient {
 public:
-    FetchHttp(Log& log, HttpLimits limits) : log_(log), limits_(limits) { fetcher = this; }
+    FetchHttp(Log& log, HttpLimits limits, std::function<void()> came_back)
+        : log_(log), limits_(limits), came_back_(std::move(came_back)) {
+        fetcher = this;
+    }
     ~FetchHttp() override {
         if (fetcher == this) fetcher = nullptr;
     }
@@ -226,10 +229,12 @@ private:
         auto it = running_.find(id);
         ready_.emplace_back(std::move(it->second.done), std::move(resp));
         running_.erase(it);
+        if (came_back_) came_back_();
     }
 
     Log& log_;
     HttpLimits limits_;
+    std::function<void()> came_back_;
     int next_id_ = 1;
     std::map<int, Request> running_;
     std::deque<std::pair<std::function<void(const HttpResponse&)>, HttpResponse>> ready_;
@@ -264,7 +269,9 @@ std::unique_ptr<Leaderboard> open_web_leaderboard(const StoreErrorSink& report) 
     return open_item_leaderboard(local_storage(), report);
 }
 
-std::unique_ptr<HttpClient> make_fetch_http(Log& log) { return std::make_unique<FetchHttp>(log, HttpLimits{}); }
+std::unique_ptr<HttpClient> make_fetch_http(Log& log, std::function<void()> came_back) {
+    return std::make_unique<FetchHttp>(log, HttpLimits{}, std::move(came_back));
+}
 
 std::unique_ptr<AddressOpener> make_web_opener(Log& log) { return std::make_unique<WebOpener>(log); }
 

@@ -203,7 +203,7 @@ TEST_P(ScreenLayout, ButtonsAreThumbSizedApartAndLabelsReadableInsideTheFrame) {
 
 // The car's outline on the screen: every model of the car's tree, its bounds projected.
 Rect projected_box(Engine& engine, const render::ModelLibrary& models, const Object& car) {
-    const render::View view = render::scene_view(engine);
+    const render::View view = render::scene_view(engine, engine.real_time());
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     std::vector<const Object*> todo{&car};
     while (!todo.empty()) {
@@ -271,12 +271,12 @@ TEST(DrivingView, AShakeMovesTheViewNotTheCamera) {
     ASSERT_TRUE(game.start("Level_01"));
     game.run(1);
     const Vec3 camera = game.must("Main Camera").position();
-    EXPECT_EQ(distance(render::scene_view(game.engine()).eye, camera), 0);
+    EXPECT_EQ(distance(render::scene_view(game.engine(), game.engine().real_time()).eye, camera), 0);
     game::Impact_Effects::shake = 1;
     float moved = 0;
     for (int i = 0; i < 5; ++i) {
         game.platform().frame();
-        moved = std::max(moved, distance(render::scene_view(game.engine()).eye, game.must("Main Camera").position()));
+        moved = std::max(moved, distance(render::scene_view(game.engine(), game.engine().real_time()).eye, game.must("Main Camera").position()));
     }
     EXPECT_GT(moved, 0.05f);
     EXPECT_LT(moved, 1.f) << "a shake, not a jump";
