@@ -116,12 +116,149 @@ bool list_assets(const fs::path& dir, std::vector<std::string>& build_order,
     return true;
 }
 
+// The picture table beside build.json, when there is one.
+void read_pictures(const fs::path& dir, AssetSet& set, std::vector<std::string>& errors) {
+    const fs::path path = dir / "pictures.json";
+    if (!fs::exists(path)) return;
+    Json table;
+    if (read_json_file(path, "pictures.json", table, errors)) set.add_picture_styles(table, "pictures.json", errors);
+}
+
+// One picture's style from its table entry:
+//   {"look": "panel" | "flat" | "glyph", "glyph": "SYMBOL",
+//    "fill": [r, g, b, a], "rim": [r, g, b, a], "held": {"fill": [...], "rim": [...]},
+//    "tinted": bool, "tints_model": bool,
+//    "size": [width, height], "anchor": "top_left" ..., "offset": [x, y],
+//    "bar": bool, "track": [r, g, b, a], "marker": bool, "strip": bool}
+// Every key may be left out: it keeps the plain style's value (PictureStyle).
+// The first problem found is the error; false then.
+bool read_picture_style(const Json& j, PictureStyle& style, std::string& error) {
+    if (!j.is_object()) {
+        error = "expected an object of style keys, got " + shown_json(j);
+        return false;
+    }
+    auto numbers = [&](const Json& v, const char* key, size_t n, float* out, const char* expected) {
+        bool ok = v.is_array() && v.size() == n;
+        for (size_t i = 0; ok && i < n; ++i) ok = v[i].is_number();
+        if (!ok) {
+            error = std::string("'") + key + "': expected " + expected + ", got " + shown_json(v);
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) out[i] = v[i].get<float>();
+        return true;
+    };
+    auto colour = [&](const Json& v, const char* key, Colour4& c) {
+        float f[4];
+        if (!numbers(v, key, 4, f, "[red, green, blue, alpha] numbers")) return false;
+        c = {f[0], f[1], f[2], f[3]};
+        return true;
+    };
+    auto flag = [&](const Json& v, const char* key, bool& b) {
+        if (!v.is_boolean()) {
+            error = std::string("'") + key + "': expected true or false, got " + shown_json(v);
+            return false;
+        }
+        b = v.get<bool>();
+        return true;
+    };
+    auto text = [&](const Json& v, const char* key, std::string& t) {
+        if (!v.is_string()) {
+            error = std::string("'") + key + "': expected a string, got " + shown_json(v);
+            return false;
+        }
+        t = v.get<std::string>();
+        return true;
+    };
+    for (const auto& [key, v] : j.items()) {
+        bool ok = true;
+        if (key == "look") {
+            std::string look;
+            ok = text(v, "look", look);
+            if (ok && look == "panel") style.look = PictureStyle::Look::panel;
+            else if (ok && look == "flat") style.look = PictureStyle::Look::flat;
+            else if (ok && look == "glyph") style.look = PictureStyle::Look::glyph;
+            else if (ok) {
+                error = "'look': expected \"panel\", \"flat\" or \"glyph\", got " + shown_json(v);
+                ok = false;
+            }
+        } else if (key == "glyph") ok = text(v, "glyph", style.glyph);
+        else if (key == "fill") ok = colour(v, "fill", style.fill);
+        else if (key == "rim") ok = colour(v, "rim", style.rim);
+        else if (key == "held") {
+            ok = v.is_object();
+            if (!ok) error = "'held': expected {\"fill\": colour, \"rim\": colour}, got " + shown_json(v);
+            if (ok) {
+                for (const auto& [held_key, c] : v.items()) {
+                    if (held_key == "fill") ok = colour(c, "held.fill", style.held_fill);
+                    else if (held_key == "rim") ok = colour(c, "held.rim", style.held_rim);
+                    else {
+                        error = "'held': unknown key '" + held_key + "' (expected fill or rim)";
+                        ok = false;
+                    }
+                    if (!ok) break;
+                }
+            }
+        } else if (key == "tinted") ok = flag(v, "tinted", style.tinted);
+        else if (key == "tints_model") ok = flag(v, "tints_model", style.tints_model);
+        else if (key == "size") {
+            float f[2];
+            ok = numbers(v, "size", 2, f, "[width, height] numbers") && f[0] >= 0 && f[1] >= 0;
+            if (ok) style.width = f[0], style.height = f[1], style.own_size = true;
+            else if (error.empty()) error = "'size': expected a width and height of 0 or more, got " + shown_json(v);
+        } else if (key == "anchor") ok = text(v, "anchor", style.anchor);
+        else if (key == "offset") {
+            float f[2];
+            ok = numbers(v, "offset", 2, f, "[x, y] numbers");
+            if (ok) style.offset = {f[0], f[1], 0};
+        } else if (key == "bar") ok = flag(v, "bar", style.bar);
+        else if (key == "track") {
+            Colour4 c{};
+            ok = colour(v, "track", c);
+            if (ok) style.track = c;
+        } else if (key == "marker") ok = flag(v, "marker", style.marker);
+        else if (key == "strip") ok = flag(v, "strip", style.strip);
+        else {
+            error = "unknown key '" + key +
+                    "' (expected look, glyph, fill, rim, held, tinted, tints_model, size, anchor, offset, bar, track, "
+                    "marker or strip)";
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    if (style.look == PictureStyle::Look::glyph && style.glyph.empty()) {
+        error = "a glyph look needs its 'glyph', the symbol to draw";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void AssetSet::add_picture_styles(const Json& table, const std::string& file, std::vector<std::string>& errors) {
+    if (!table.is_object() || !table.contains("pictures") || !table["pictures"].is_object()) {
+        errors.push_back(file + ": expected {\"pictures\": {picture name: style, ...}}");
+        return;
+    }
+    for (const auto& [name, entry] : table["pictures"].items()) {
+        PictureStyle style;
+        std::string error;
+        if (read_picture_style(entry, style, error)) picture_styles_[name] = std::move(style);
+        else errors.push_back(file + ": picture '" + name + "': " + error);
+    }
+    changed();
+}
+
+const PictureStyle& AssetSet::picture_style(std::string_view image) const {
+    static const PictureStyle plain;
+    const auto it = picture_styles_.find(image);
+    return it != picture_styles_.end() ? it->second : plain;
+}
 
 AssetSet AssetSet::load(const fs::path& dir, std::vector<std::string>& errors) {
     AssetSet set;
     Unread* folders[3] = {&set.unread_scenes_, &set.unread_templates_, &set.unread_bases_};
     if (!list_assets(dir, set.build_order_, folders, errors)) return set;
+    read_pictures(dir, set, errors);
     set.compose(errors);
     std::set<std::string> seen;
     for (const auto& name : set.build_order_) {
@@ -144,6 +281,7 @@ AssetSet AssetSet::open(const fs::path& dir, std::vector<std::string>& errors, A
     set.late_errors_ = std::move(late_errors);
     Unread* folders[3] = {&set.unread_scenes_, &set.unread_templates_, &set.unread_bases_};
     if (!list_assets(dir, set.build_order_, folders, errors)) return set;
+    read_pictures(dir, set, errors);
     std::set<std::string> seen;
     for (const auto& name : set.build_order_) {
         if (!seen.insert(name).second) errors.push_back("build.json: scene '" + name + "' is listed twice");

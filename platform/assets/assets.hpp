@@ -5,6 +5,8 @@
 //   assets/scenes/NAME.json      {"objects": [OBJECT, ...]}
 //   assets/templates/NAME.json   OBJECT  (the template's name is the file's)
 //   assets/bases/NAME.json       a scene file that scenes build on (compose.cpp)
+//   assets/pictures.json         {"pictures": {NAME: STYLE, ...}}: how each picture is shown
+//                                (a PictureStyle; see read_picture_style in assets.cpp)
 //
 // OBJECT: {"name", "tag", "layer", "active", "position", "euler", "scale",
 //          "collider", "body", "text", "button", "picture", "model", "sound",
@@ -77,6 +79,13 @@ public:
         changed();
     }
 
+    // Reads a picture table ({"pictures": {NAME: STYLE}}) into the set; a style
+    // already there under a name is replaced. Problems name `file`, the picture
+    // and the key; a picture with a problem keeps the style it had.
+    void add_picture_styles(const Json& table, const std::string& file, std::vector<std::string>& errors);
+    // How a picture of this name is shown: the table's style, or the plain one.
+    const PictureStyle& picture_style(std::string_view image) const;
+
     const std::vector<std::string>& build_order() const { return build_order_; }
     int scene_number(std::string_view name) const;
     const AssetFile* scene(std::string_view name) const;
@@ -108,6 +117,7 @@ private:
     void report(const std::string& e) const;
 
     std::vector<std::string> build_order_;
+    std::map<std::string, PictureStyle, std::less<>> picture_styles_;
     // What scene() and template_file() give: composed, or as added.
     mutable Files scenes_;
     mutable Files templates_;

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/assets/assets.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/animation.hpp"
 #include "platform/render/camera.hpp"
@@ -346,10 +347,6 @@ uint32_t next_codepoint(const std::string& s, size_t& i) {
     while (extra-- > 0 && i < s.size()) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     return cp;
 }
-
-struct Colour4 {
-    float r, g, b, a;
-};
 
 // The six planes of what a view-projection matrix shows, each as ax + by + cz + d >= 0 inside.
 struct Frustum {
@@ -922,32 +919,6 @@ bool Renderer::make_glyph_ahead() { return impl_->font.make_next(); }
 
 namespace {
 
-// Picture names carry no artwork yet; their colours come from what they stand for. The
-// colour a named picture stands for, if it names one (the life bar's three states).
-bool picture_colour(const std::string& img, Vec3& colour) {
-    if (img.find("lifebar_green") != std::string::npos) colour = {0.2f, 0.85f, 0.25f};
-    else if (img.find("lifebar_orange") != std::string::npos) colour = {1.f, 0.6f, 0.1f};
-    else if (img.find("lifebar_red") != std::string::npos) colour = {0.9f, 0.15f, 0.1f};
-    else if (img.find("lifebar_renewed") != std::string::npos) colour = {0.15f, 0.85f, 0.7f};  // refilled by a continue
-    else if (img.find("stat_bar") != std::string::npos) colour = {1.f, 0.75f, 0.15f};
-    else if (img == "hit_flash") colour = {2.4f, 2.2f, 2.0f};  // a suspect struck: a white-hot blink
-    else if (img == "burnt") colour = {0.2f, 0.18f, 0.16f};  // a car burnt out by an explosion
-    else return false;
-    return true;
-}
-
-// A picture that stands for a symbol is drawn as its glyph instead of a panel (null for
-// others); `alpha` dims the symbol of a setting that is off.
-const char* icon_glyph(const std::string& img, float& alpha) {
-    alpha = 1;
-    if (img == "icon_music_on") return "\u266A";
-    if (img == "icon_music_off") {
-        alpha = 0.35f;
-        return "\u266A";
-    }
-    return nullptr;
-}
-
 // A picture "model:NAME" is a portrait of that model (a car on its garage tile): the model
 // itself, drawn by the world's shader into the element's rectangle. Empty for other pictures.
 std::string_view portrait_model(const Object& o) {
@@ -957,44 +928,15 @@ std::string_view portrait_model(const Object& o) {
     return img.starts_with(prefix) ? img.substr(prefix.size()) : std::string_view{};
 }
 
-bool is_driving_button(const std::string& img) {
-    for (const char* name : {"button_left", "button_right", "button_accelerate", "button_brake", "button_shoot", "button_siren"})
-        if (img == name) return true;
-    return false;
-}
-
-// The colours of a picture or button; true when it is drawn as a rounded panel with a rim.
-bool picture_colours(const Object& o, bool pressed, Colour4& fill, Colour4& rim) {
-    const std::string& img = o.picture ? o.picture->image : std::string();
+// The colours of a picture or button as its style draws it; true when it is drawn as a
+// rounded panel with a rim.
+bool picture_colours(const Object& o, const PictureStyle& style, bool pressed, Colour4& fill, Colour4& rim) {
     const Vec3 c = o.picture ? o.picture->color : Vec3{1, 1, 1};
-    if (Vec3 named; picture_colour(img, named)) fill = {named.x * c.x, named.y * c.y, named.z * c.z, 1};
-    else if (img.find("lifebar") != std::string::npos) fill = {0.05f, 0.05f, 0.08f, 0.75f};
-    else if (img == "lock" || img == "ui_lock") {
-        // A lock over a tile darkens it: what is not owned yet reads as out of reach.
-        fill = rim = {0, 0, 0, 0.6f};
-        return true;
-    } else if (img == "hud_backing") {
-        // Under a column of head-up counters: dark enough that light letters read over a
-        // pale sky or a building, faint enough that the road shows through.
-        fill = rim = {0.02f, 0.04f, 0.1f, 0.42f};
-        return true;
-    } else if (img.find("selector") != std::string::npos) {
-        // The chosen button's marker: a bright ring and a faint glow over it.
-        fill = {1, 0.85f, 0.1f, 0.18f};
-        rim = {1, 0.85f, 0.1f, 1};
-        return true;
-    } else if (is_driving_button(img) && !pressed) {
-        // The driving buttons lie over the road: faint enough that a car under a thumb shows.
-        fill = {0.08f * c.x, 0.1f * c.y, 0.16f * c.z, 0.3f};
-        rim = {0.9f, 0.92f, 1.0f, 0.55f};
-        return true;
-    } else {
-        // Buttons and tiles: a dark translucent panel with a light rim, brighter while held.
-        fill = pressed ? Colour4{0.95f * c.x, 0.8f * c.y, 0.2f * c.z, 0.8f} : Colour4{0.08f * c.x, 0.1f * c.y, 0.16f * c.z, 0.55f};
-        rim = {0.9f, 0.92f, 1.0f, 0.85f};
-        return true;
-    }
-    return false;
+    const bool held = pressed && style.look == PictureStyle::Look::panel;
+    fill = held ? style.held_fill : style.fill;
+    rim = held ? style.held_rim : style.rim;
+    if (style.tinted) fill = {fill.r * c.x, fill.g * c.y, fill.b * c.z, fill.a};
+    return style.look == PictureStyle::Look::panel;
 }
 
 // The card under an overlay's own elements: round everything the backdrop at `index`
@@ -1144,7 +1086,11 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
         const Quat rot = o.rotation();
         const Vec3 scale = o.lossy_scale();
         Vec3 tint{1, 1, 1};
-        if (o.picture && picture_colour(o.picture->image, tint)) tint = scale_each(tint, o.picture->color);
+        if (o.picture) {
+            // A picture on a model is its paint where its style says so (a life bar over a roof).
+            if (const PictureStyle& style = engine.assets().picture_style(o.picture->image); style.tints_model)
+                tint = scale_each(Vec3{style.fill.r, style.fill.g, style.fill.b}, o.picture->color);
+        }
         draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint, scale.x * scale.y * scale.z < 0, o.model->name == "shield"});
         if (!night) return;
         for (const LightSpot& s : d->lights) {
@@ -1411,20 +1357,21 @@ void Renderer::draw_interface(Engine& engine, int width, int height) {
         const UiItem& item = items[index];
         const Object& o = *item.object;
         const bool pressed = std::find(pressed_.begin(), pressed_.end(), &o) != pressed_.end();
-        float icon_alpha = 1;
-        if (const char* icon = o.picture ? icon_glyph(o.picture->image, icon_alpha) : nullptr) {
+        const PictureStyle& style = *item.style;
+        if (o.picture && style.look == PictureStyle::Look::glyph) {
+            // A symbol (a setting's icon) in its fill's colour; a dim one for a setting that is off.
             const float size = item.rect.h;
-            const float x = item.rect.x + (item.rect.w - r.text_width(icon, size)) / 2, baseline = item.rect.y + item.rect.h * 0.14f;
-            r.text_quads(texts, icon, x, baseline, size, {1, 1, 1, icon_alpha});
+            const float x = item.rect.x + (item.rect.w - r.text_width(style.glyph, size)) / 2, baseline = item.rect.y + item.rect.h * 0.14f;
+            r.text_quads(texts, style.glyph, x, baseline, size, style.fill);
             text_rects.push_back(item.rect);
         } else if (o.picture || o.button) {
             if (std::any_of(text_rects.begin(), text_rects.end(), [&](const Rect& t) { return overlaps(t, item.rect); })) flush();
             Colour4 fill{}, rim{};
-            const bool panel = picture_colours(o, pressed, fill, rim);
-            if (o.picture && o.picture->image.find("stat_bar") != std::string::npos) {
-                // A statistic's bar over the dim track of the whole scale.
-                const Rect whole = natural_size(o);
-                add_rect(shapes, {item.rect.x, item.rect.y, whole.w, item.rect.h}, {0.05f, 0.05f, 0.08f, 0.6f});
+            const bool panel = picture_colours(o, style, pressed, fill, rim);
+            if (style.track) {
+                // A bar over the dim track of its whole scale.
+                const Rect whole = natural_size(o, style);
+                add_rect(shapes, {item.rect.x, item.rect.y, whole.w, item.rect.h}, *style.track);
             }
             if (item.rect.w >= reference_width && item.rect.h >= reference_height) {
                 // A backdrop: no rim, and dense enough that the screen under it stays out of the way.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/assets/assets.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace pursuit::render {
@@ -33,10 +34,11 @@ int glyph_count(const std::string& s) {
     return n;
 }
 
-bool is_banner(const Object& o) { return o.picture && o.picture->image == "ui_banner"; }
-
-bool is_bar(const Object& o) {
-    return o.picture && (o.picture->image.find("stat_bar") != std::string::npos || o.picture->image.find("lifebar") != std::string::npos);
+// How an element is shown: its picture's style from the game's picture table; a button
+// without a picture looks plain.
+const PictureStyle& style_of(const Engine& engine, const Object& o) {
+    static const PictureStyle plain;
+    return o.picture ? engine.assets().picture_style(o.picture->image) : plain;
 }
 
 // Letters in a UTF-8 text: ASCII letters and the accented ones of Latin-1, which all start
@@ -53,20 +55,12 @@ bool worded(const Object& o) {
     return o.text && (glyph_count(o.text->text) > 2 || letter_count(o.text->text) >= 2);
 }
 
-const std::string& anchor_of(const Object& o) {
-    static const std::string centre = "center", top = "top";
-    if (o.text) return o.text->anchor;
-    // A life bar placed nowhere in particular reads best under the clock; an
-    // advert banner is a strip at the top centre.
-    if (o.picture && o.picture->image.find("lifebar") != std::string::npos) return top;
-    if (is_banner(o)) return top;
-    return centre;
-}
+// A label keeps its own anchor; a picture sits where its style says.
+const std::string& anchor_of(const Object& o, const PictureStyle& style) { return o.text ? o.text->anchor : style.anchor; }
 
 // Where an element without a position of its own goes, relative to its anchor.
-Vec3 default_offset(const Object& o) {
-    if (!o.text && o.picture && o.picture->image.find("lifebar") != std::string::npos && o.local_position == Vec3{})
-        return {0, -96, 0};
+Vec3 default_offset(const Object& o, const PictureStyle& style) {
+    if (!o.text && o.picture && o.local_position == Vec3{}) return style.offset;
     return o.local_position;
 }
 
@@ -83,23 +77,11 @@ constexpr float marker_margin = 4;
 
 }  // namespace
 
-Rect natural_size(const Object& o) {
+Rect natural_size(const Object& o, const PictureStyle& style) {
     Rect r;
     if (o.picture || o.button) {
-        r.w = r.h = 140;
-        if (o.picture && o.picture->image.find("lifebar") != std::string::npos) {
-            r.w = 420;
-            r.h = 34;
-        } else if (is_banner(o)) {
-            r.w = 728;
-            r.h = 90;
-        } else if (o.picture && o.picture->image.find("stat_bar") != std::string::npos) {
-            // A car's statistic is a thin bar beside its name, not a tile.
-            r.w = 240;
-            r.h = 24;
-        } else if (o.picture && o.picture->image.starts_with("icon_")) {
-            r.w = r.h = 64;  // a small symbol beside a label
-        }
+        r.w = style.width;
+        r.h = style.height;
     }
     if (o.text && !o.text->world_space) {
         const float text_w = 0.6f * o.text->size * static_cast<float>(glyph_count(o.text->text));
@@ -148,11 +130,13 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             boxes.push_back({&o, r, depth});
             return;
         }
-        Rect r = natural_size(o);
+        const PictureStyle& style = style_of(engine, o);
+        Rect r = natural_size(o, style);
         if (!o.parent() && !o.text && o.picture && !o.button && !o.children().empty() && o.local_position == Vec3{} &&
-            o.local_scale == Vec3{1, 1, 1} && o.picture->image.find("lifebar") == std::string::npos && !is_banner(o)) {
+            o.local_scale == Vec3{1, 1, 1} && !style.own_size) {
             // A screen's backdrop holding the screen's elements: they are laid out on the whole
-            // frame, not in a tile at the centre. Only a root is a backdrop: a picture deeper in
+            // frame, not in a tile at the centre. A picture of a size of its own (a bar, an
+            // advert's strip) is an element whatever it holds. Only a root is a backdrop: a picture deeper in
             // a plain group (a gauge in the garage) is an element of its own, and taking it for
             // a backdrop would lay a full-screen cover over every button drawn before it.
             r = screen;
@@ -161,18 +145,18 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             r = outer;
         } else {
             // A bar scaled to show a fraction keeps its left edge where the whole bar's is.
-            const float pivot_w = is_bar(o) ? r.w : r.w * std::max(0.f, o.local_scale.x);
+            const float pivot_w = style.bar ? r.w : r.w * std::max(0.f, o.local_scale.x);
             r.w *= std::max(0.f, o.local_scale.x);
             r.h *= std::max(0.f, o.local_scale.y);
             float fx, fy;
-            anchor_point(anchor_of(o), fx, fy);
-            // An advert banner stands at the very edge, as the advertising service puts it.
-            const float margin = parent || is_banner(o) ? 0 : edge_margin;
+            anchor_point(anchor_of(o, style), fx, fy);
+            // A strip (an advert's) stands at the very edge, as the advertising service puts it.
+            const float margin = parent || style.strip ? 0 : edge_margin;
             const float margin_x = fx == 0 ? margin : fx == 1 ? -margin : 0;
             const float margin_y = fy == 0 ? margin : fy == 1 ? -margin : 0;
             // The element's own anchor point is its pivot, so a bottom-right button at
             // (-110, 110) keeps 110 pixels from both edges.
-            Vec3 at = parent ? o.local_position : default_offset(o);
+            Vec3 at = parent ? o.local_position : default_offset(o, style);
             if (!parent) {
                 // Groups under a plain root (a canvas object without a picture) are no interface
                 // boxes of their own, but their offsets still place what they hold: a grid of
@@ -182,7 +166,7 @@ std::vector<UiItem> layout_ui(Engine& engine) {
             r.x = outer.x + fx * outer.w + at.x + margin_x - fx * pivot_w;
             r.y = outer.y + fy * outer.h + at.y + margin_y - fy * r.h;
         }
-        if (is_marker(o)) {
+        if (style.marker) {
             // A marker rings the element it stands on: the sibling at its own position.
             for (const UiItem& it : items)
                 if (it.object != &o && it.object->parent() == o.parent() && it.object->local_position == o.local_position) {
@@ -191,7 +175,7 @@ std::vector<UiItem> layout_ui(Engine& engine) {
                 }
         }
         boxes.push_back({&o, r, depth});
-        items.push_back({&o, r, depth});
+        items.push_back({&o, r, depth, &style});
     });
     return items;
 }
@@ -217,13 +201,11 @@ void Viewport::to_reference(float wx, float wy, int window_h, float& rx, float& 
     ry = (up - offset_y) / scale;
 }
 
-bool is_marker(const Object& o) { return o.picture && o.picture->image.find("selector") != std::string::npos; }
-
 bool covers_below(const UiItem& item) {
     const Object& o = *item.object;
-    // A banner sits over the top edge of whatever screen is showing and takes no touch; a
+    // A strip sits over the edge of whatever screen is showing and takes no touch; a
     // marker only shows which button is chosen.
-    if (!o.picture || o.button || is_banner(o) || is_marker(o)) return false;
+    if (!o.picture || o.button || item.style->strip || item.style->marker) return false;
     // A root covers what was drawn before it only as a whole screen's backdrop (a score table,
     // a pause panel spawned over the level); its own elements come after it and stay in reach.
     if (!o.parent()) return item.rect.w >= reference_width && item.rect.h >= reference_height;

@@ -26,13 +26,14 @@ struct UiItem {
     Object* object = nullptr;
     Rect rect;
     int depth = 0;  // ancestors in the interface tree; deeper items draw later
+    const PictureStyle* style = nullptr;  // how it is shown (never null in a layout)
 };
 
 // Where a fraction (0..1 across, 0..1 up) of an anchor name lies; unknown names are the centre.
 void anchor_point(std::string_view anchor, float& fx, float& fy);
 
-// Size of an interface element before scaling, from what it shows.
-Rect natural_size(const Object& o);
+// Size of an interface element before scaling, from what it shows and how.
+Rect natural_size(const Object& o, const PictureStyle& style);
 
 // Every active on-screen element (text not in world space, pictures, buttons) with its rectangle,
 // in drawing order (parents before children, creation order otherwise).
@@ -53,10 +54,6 @@ struct Viewport {
     // Window pixels with y down (as windows report pointers) to reference pixels with y up.
     void to_reference(float wx, float wy, int window_h, float& rx, float& ry) const;
 };
-
-// Whether a picture marks the chosen one of a row of buttons (a selector): it rings the
-// sibling at its own position and takes no touch.
-bool is_marker(const Object& o);
 
 // Whether an element is a panel that hides what lies under it from the pointer:
 // a picture inside the interface that is no button and not part of one.

@@ -1,9 +1,10 @@
 // The engine layer knows nothing of the game: no text in platform/'s code names
 // a class, field or shared field the game registers, a scene of the game's
-// build, or a template (an object the game makes by name). What the engine must
-// know of the game it is told through its own types (Presentation, the scene's
-// "level", a camera or pausing button in the data), so renaming anything in the
-// game's code or data can never silently break the engine.
+// build, a template (an object the game makes by name) or a picture. What the
+// engine must know of the game it is told through its own types (Presentation,
+// the scene's "level", a camera or pausing button in the data, the picture
+// table's styles), so renaming anything in the game's code or data can never
+// silently break the engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,7 +59,24 @@ std::vector<std::string> literals(const std::string& s) {
 struct GameNames {
     std::set<std::string> whole;        // a literal that is one of these names the game
     std::vector<std::string> scenes;    // a literal "Level_" that begins a scene's name too
+    std::vector<std::string> pictures;  // so does "icon_" or "lifebar", the first word of "lifebar_red"
 };
+
+// Words of the engine's own that name or begin a picture's name too: a button is
+// a component of the engine's data ("button": {...}) before it is the game's
+// picture "button" or "button_play".
+const std::set<std::string> engine_words = {"button"};
+
+// Every picture the game's objects show as they are made, wherever it stands.
+void pictures_of(const Json& j, std::set<std::string>& out) {
+    if (j.is_object()) {
+        if (auto p = j.find("picture"); p != j.end() && p->is_object() && p->contains("image") && (*p)["image"].is_string())
+            out.insert((*p)["image"].get<std::string>());
+        for (const auto& [key, v] : j.items()) pictures_of(v, out);
+    } else if (j.is_array()) {
+        for (const Json& v : j) pictures_of(v, out);
+    }
+}
 
 GameNames game_names() {
     GameNames g;
@@ -75,6 +93,21 @@ GameNames game_names() {
         g.scenes.push_back(scene);
     }
     for (const auto& [name, file] : assets.templates()) g.whole.insert(name);
+    // Pictures: the ones the game's data shows, and every one the picture table
+    // styles (the game switches to some of those only as it plays: a red life bar).
+    std::set<std::string> pictures;
+    for (const auto& [name, file] : assets.scenes()) pictures_of(file.data, pictures);
+    for (const auto& [name, file] : assets.templates()) pictures_of(file.data, pictures);
+    std::ifstream in(fs::path(PURSUIT_GAME_ASSETS_DIR) / "pictures.json");
+    const Json table = Json::parse(in, nullptr, false);
+    EXPECT_TRUE(table.is_object() && table.contains("pictures")) << "the picture table was not read";
+    if (table.is_object() && table.contains("pictures"))
+        for (const auto& [name, style] : table["pictures"].items()) pictures.insert(name);
+    EXPECT_GT(pictures.size(), 20u) << "the game's pictures were not all read";
+    for (const std::string& p : pictures) {
+        if (!engine_words.count(p)) g.whole.insert(p);
+        g.pictures.push_back(p);
+    }
     return g;
 }
 
@@ -85,6 +118,10 @@ std::vector<std::string> game_names_in(const std::string& text, const GameNames&
         bool names = g.whole.count(l) > 0;
         for (const std::string& scene : g.scenes)
             names = names || (l.size() >= 3 && l.back() == '_' && scene.starts_with(l));
+        for (const std::string& p : g.pictures) {
+            names = names || (l.size() >= 3 && l.back() == '_' && p.starts_with(l));
+            names = names || (l.size() >= 4 && p.starts_with(l + "_") && !engine_words.count(l));
+        }
         for (const std::string& n : g.whole)
             names = names || (n.find('.') != std::string::npos && l.find(n) != std::string::npos);
         if (names) found.push_back(l);
@@ -122,6 +159,11 @@ TEST(EngineKnowsNoGame, CatchesEachKindOfName) {
         {R"(registry.find_static("GamePlay_Controller.night"))", true},  // a shared field
         {R"(shared_number(engine, "Impact_Effects.shake"))", true},
         {R"(s.rfind("Level_", 0) == 0)", true},                  // a scene's name, begun
+        {R"(img == "selector")", true},                          // a picture
+        {R"(img.find("lifebar") != npos)", true},                // a picture's first word
+        {R"(img.starts_with("icon_"))", true},                   // a picture's name, begun
+        {R"(img == "hit_flash")", true},                         // styled, shown only in play
+        {R"(component(j, "button", where, o->button))", false},  // the engine's own word
         {R"(load_scene("MainMenu");)", true},                    // a scene
         {R"(call("Controller.Post_Data"))", false},              // a message is not a field
         {R"(// finds "Main Camera" in a comment)", false},

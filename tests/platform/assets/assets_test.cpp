@@ -458,6 +458,64 @@ TEST_F(AssetFolder, BuildProblems) {
     EXPECT_NE(errors[0].find("not an assets folder"), std::string::npos);
 }
 
+// The picture table beside build.json says how pictures are shown; a load and an
+// opening read it alike, a name it does not list looks plain, and each mistake names
+// the file, the picture and the key.
+TEST_F(AssetFolder, PictureStylesComeFromThePictureTable) {
+    write("build.json", R"({"scenes": ["Start"]})");
+    write("scenes/Start.json", R"({"objects": []})");
+    write("pictures.json", R"({"pictures": {
+        "gauge": {"look": "flat", "fill": [1, 0.5, 0, 1], "tinted": false, "size": [300, 20], "anchor": "top",
+                  "offset": [0, -40], "bar": true, "track": [0, 0, 0, 0.5]},
+        "note": {"look": "glyph", "glyph": "N", "held": {"rim": [1, 1, 1, 1]}, "marker": true, "strip": true}}})");
+    for (bool opened : {false, true}) {
+        Lines errors;
+        const AssetSet set = opened ? AssetSet::open(dir_, errors, {}) : AssetSet::load(dir_, errors);
+        EXPECT_TRUE(errors.empty()) << joined(errors);
+        const PictureStyle& gauge = set.picture_style("gauge");
+        EXPECT_EQ(gauge.look, PictureStyle::Look::flat);
+        EXPECT_EQ(gauge.fill.g, 0.5f);
+        EXPECT_FALSE(gauge.tinted);
+        EXPECT_TRUE(gauge.own_size && gauge.width == 300 && gauge.height == 20);
+        EXPECT_EQ(gauge.anchor, "top");
+        EXPECT_EQ(gauge.offset, (Vec3{0, -40, 0}));
+        EXPECT_TRUE(gauge.bar && gauge.track && gauge.track->a == 0.5f);
+        const PictureStyle& note = set.picture_style("note");
+        EXPECT_EQ(note.glyph, "N");
+        EXPECT_EQ(note.held_rim.r, 1);
+        EXPECT_EQ(note.held_fill.r, PictureStyle{}.held_fill.r) << "what the entry leaves out stays plain";
+        EXPECT_TRUE(note.marker && note.strip && !note.own_size);
+        const PictureStyle& other = set.picture_style("Gauge");
+        EXPECT_EQ(other.look, PictureStyle::Look::panel) << "names are exact";
+        EXPECT_EQ(other.width, 140);
+    }
+    struct Case {
+        const char* table;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases = {
+        {R"({"styles": {}})", {"pictures.json: expected {\"pictures\""}},
+        {R"({"pictures": {"a": {"colour": [1, 1, 1, 1]}}})", {"pictures.json: picture 'a': unknown key 'colour'", "expected look"}},
+        {R"({"pictures": {"a": {"fill": [1, 1, 1]}}})", {"picture 'a': 'fill': expected [red, green, blue, alpha]", "got [1,1,1]"}},
+        {R"({"pictures": {"a": {"held": {"fill": [1, 1, 1, "x"]}}}})", {"picture 'a': 'held.fill': expected"}},
+        {R"({"pictures": {"a": {"held": {"edge": [1, 1, 1, 1]}}}})", {"'held': unknown key 'edge'"}},
+        {R"({"pictures": {"a": {"look": "round"}}})", {"'look': expected \"panel\", \"flat\" or \"glyph\"", "got \"round\""}},
+        {R"({"pictures": {"a": {"look": "glyph"}}})", {"picture 'a': a glyph look needs its 'glyph'"}},
+        {R"({"pictures": {"a": {"size": [-1, 20]}}})", {"'size': expected a width and height of 0 or more"}},
+        {R"({"pictures": {"a": {"bar": 1}}})", {"'bar': expected true or false, got 1"}},
+        {R"({"pictures": {"a": "flat"}})", {"picture 'a': expected an object of style keys"}},
+        {R"({"pictures": [)", {"pictures.json: not valid JSON at line 1"}},
+    };
+    for (const auto& c : cases) {
+        write("pictures.json", c.table);
+        Lines errors;
+        const AssetSet set = AssetSet::load(dir_, errors);
+        EXPECT_EQ(errors.size(), 1u) << c.table << joined(errors);
+        expect_mentions(errors, c.mentions);
+        EXPECT_EQ(set.picture_style("a").look, PictureStyle::Look::panel) << "a faulty style is not half taken";
+    }
+}
+
 // A folder opened for reading on demand gives, file by file, what a full load
 // gives: the same composed scenes and templates, whether asked for one by one
 // or read ahead; a file that cannot be read is reported when first needed and

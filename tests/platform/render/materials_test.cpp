@@ -20,20 +20,27 @@ protected:
     render::Screenshooter shooter{320, 180};
 };
 
+// Paints a model wears, as the picture table says.
+Json paints() {
+    return {{"green", {{"look", "flat"}, {"fill", {0.2, 0.85, 0.25, 1}}, {"tints_model", true}}},
+            {"red", {{"look", "flat"}, {"fill", {0.9, 0.15, 0.1, 1}}, {"tints_model", true}}}};
+}
+
 TEST_F(WorldFrames, AModelTakesItsPicturesColourAndChangesWithIt) {
     // A life bar filling the middle of the view from a level camera.
+    w.pictures(paints());
     w.scene("Main", objects({object("Main Camera", {{"position", {0, 0, -4}}, {"camera", Json::object()}}),
                              object("Bar", {{"position", {-1, 0, 0}},
                                             {"scale", {2, 4, 1}},
                                             {"model", {{"name", "lifebar"}}},
-                                            {"picture", {{"image", "lifebar_green"}}}})}));
+                                            {"picture", {{"image", "green"}}}})}));
     ASSERT_TRUE(w.start());
     const render::Image green = frame();
     ASSERT_EQ(green.width, 320);
     const uint8_t* g = green.pixel(160, 90);
     EXPECT_GT(g[1], g[0] + 40) << "the bar is not green";
 
-    w.get("Bar").picture->image = "lifebar_red";
+    w.get("Bar").picture->image = "red";
     const render::Image red = frame();
     const uint8_t* r = red.pixel(160, 90);
     EXPECT_GT(r[0], r[1] + 40) << "the bar did not turn red with its picture";
@@ -54,6 +61,7 @@ TEST_F(WorldFrames, ModelsShowTheirNearSideFromAnyViewMirroredOrNot) {
         {"the road from above", "road_surface", {{"position", {0, 6, 0}}, {"euler", {90, 0, 0}}}, {1, 1, 1}, true},
         {"the road mirrored", "road_surface", {{"position", {0, 6, 0}}, {"euler", {90, 0, 0}}}, {-1, 1, 1}, true},
     };
+    w.pictures(paints());
     for (const auto& c : cases) {
         const float x = c.grey ? 0.f : c.scale[0].get<float>() < 0 ? 1.f : -1.f;
         Json camera = c.camera;
@@ -62,7 +70,7 @@ TEST_F(WorldFrames, ModelsShowTheirNearSideFromAnyViewMirroredOrNot) {
                                  object("Thing", {{"position", {x, 0, 0}},
                                                   {"scale", c.scale},
                                                   {"model", {{"name", c.model}}},
-                                                  {"picture", {{"image", c.grey ? "none" : "lifebar_red"}}}})}));
+                                                  {"picture", {{"image", c.grey ? "none" : "red"}}}})}));
         ASSERT_TRUE(w.start());
         const render::Image img = frame();
         const uint8_t* p = img.pixel(160, 90);

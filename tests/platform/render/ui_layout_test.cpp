@@ -32,6 +32,13 @@ protected:
         ADD_FAILURE() << "no interface item " << name;
         return {};
     }
+    void expect_rect(const std::string& name, const Rect& expected) {
+        const Rect r = rect_of(name);
+        EXPECT_NEAR(r.x, expected.x, 0.01) << name;
+        EXPECT_NEAR(r.y, expected.y, 0.01) << name;
+        EXPECT_NEAR(r.w, expected.w, 0.01) << name;
+        EXPECT_NEAR(r.h, expected.h, 0.01) << name;
+    }
 };
 
 TEST_F(UiLayout, AnchorsPlaceElementsInsideTheReferenceFrame) {
@@ -49,13 +56,7 @@ TEST_F(UiLayout, AnchorsPlaceElementsInsideTheReferenceFrame) {
         {"C", {640 + 100 - 30, 360 - 50 - 30, 60, 60}},
         {"T", {640 - 30, 720 - 24 - 60, 60, 60}},
     };
-    for (const auto& c : cases) {
-        const Rect r = rect_of(c.name);
-        EXPECT_NEAR(r.x, c.expected.x, 0.01) << c.name;
-        EXPECT_NEAR(r.y, c.expected.y, 0.01) << c.name;
-        EXPECT_NEAR(r.w, c.expected.w, 0.01) << c.name;
-        EXPECT_NEAR(r.h, c.expected.h, 0.01) << c.name;
-    }
+    for (const auto& c : cases) expect_rect(c.name, c.expected);
 }
 
 TEST_F(UiLayout, ABarContainerScalesItsFillFromTheLeftAndHiddenItemsDrop) {
@@ -80,8 +81,9 @@ TEST_F(UiLayout, ABarContainerScalesItsFillFromTheLeftAndHiddenItemsDrop) {
 }
 
 TEST_F(UiLayout, AStatisticBarGrowsFromItsLeftEdge) {
+    w.pictures({{"meter", {{"look", "flat"}, {"size", {240, 24}}, {"bar", true}}}});
     Json group = object("Statistics", {{"children", Json::array({object("Bar", {{"position", {150, 0, 0}},
-                                                                               {"picture", {{"image", "stat_bar"}}}})})}});
+                                                                               {"picture", {{"image", "meter"}}}})})}});
     w.scene("Main", objects({object("Canvas", {{"children", Json::array({group})}})}));
     ASSERT_TRUE(w.start());
     const Rect full = rect_of("Bar");
@@ -91,6 +93,34 @@ TEST_F(UiLayout, AStatisticBarGrowsFromItsLeftEdge) {
         EXPECT_NEAR(r.x, full.x, 0.01) << scale;
         EXPECT_NEAR(r.w, full.w * scale, 0.01) << scale;
     }
+}
+
+TEST_F(UiLayout, AnElementIsSizedAndPlacedAsItsPicturesStyleSays) {
+    // Whatever a picture is called, the picture table alone says its size, anchor and
+    // the place it takes when it has none; a marker rings the sibling it stands on.
+    w.pictures({{"gauge", {{"size", {420, 34}}, {"anchor", "top"}, {"offset", {0, -96}}}},
+                {"ring", {{"marker", true}}}});
+    Json tile = object("Tile", {{"position", {200, 0, 0}}, {"picture", {{"image", "tile"}}}});
+    Json ring = object("Ring", {{"position", {200, 0, 0}}, {"picture", {{"image", "ring"}}}});
+    w.scene("Main", objects({object("Canvas", {{"children", Json::array({object("Gauge", {{"picture", {{"image", "gauge"}}}}),
+                                                                           object("Plain", {{"picture", {{"image", "gauge_2"}}}}),
+                                                                           object("Row", {{"children", Json::array({tile, ring})}})})}})}));
+    ASSERT_TRUE(w.start());
+    const struct {
+        const char* name;
+        Rect expected;
+    } cases[] = {
+        {"Gauge", {640 - 210, 720 - 24 - 96 - 34, 420, 34}},  // under the top edge, 96 lower
+        {"Plain", {640 - 70, 360 - 70, 140, 140}},            // not in the table: a centred tile
+        {"Tile", {640 + 200 - 70, 360 - 70, 140, 140}},
+        {"Ring", {640 + 200 - 74, 360 - 74, 148, 148}},  // round the tile, 4 px out
+    };
+    for (const auto& c : cases) expect_rect(c.name, c.expected);
+    // A marker takes no touch: a tap on it reaches the button under it (here none).
+    for (const auto& item : render::layout_ui(w.engine()))
+        if (item.object->name == "Ring") {
+            EXPECT_FALSE(render::covers_below(item));
+        }
 }
 
 TEST(UiViewport, TheReferenceFrameFitsAnyWindowAndPointersMapBack) {
@@ -146,8 +176,9 @@ TEST_F(UiLayout, AnAdvertBannerIsATopStripThatTakesNoTouch) {
     // The banner rides under a long-lived object that is no interface element
     // itself, with a caption and no position: it must neither fill the screen
     // as a backdrop would nor swallow the taps meant for the screen below it.
+    w.pictures({{"advert", {{"size", {728, 90}}, {"anchor", "top"}, {"strip", true}}}});
     w.scene("Main", objects({object("Ads", {{"children", Json::array({object("Advert_Banner",
-                                 {{"picture", {{"image", "ui_banner"}}},
+                                 {{"picture", {{"image", "advert"}}},
                                   {"children", Json::array({label("Text", "top")})}})})}}),
                              object("Canvas", {{"children", Json::array({button("Left", {110, 110, 0})})}})}));
     ASSERT_TRUE(w.start());
