@@ -9,6 +9,7 @@
 
 #include "game/player/health.hpp"
 #include "game/player/player.hpp"
+#include "game/road/road_geometry.hpp"
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
 #include "game/weapons/weapon.hpp"
@@ -19,7 +20,8 @@
 namespace pursuit {
 namespace {
 
-constexpr std::array<float, 4> lane_x = {-7.7f, -2.6f, 2.6f, 7.7f};
+// The lanes we drive in are the game's own.
+constexpr const std::array<float, 4>& lane_x = game::road::lane_centres;
 // Our car is about 2 wide and 4.6 long.
 constexpr float car_half_width = 1.0f;
 constexpr float car_half_length = 2.3f;

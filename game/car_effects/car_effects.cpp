@@ -7,6 +7,7 @@
 #include "game/player/health.hpp"
 #include "game/player/player.hpp"
 #include "game/state/controller.hpp"
+#include "game/state/scenes.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 
@@ -104,7 +105,7 @@ void Wheels::describe(Describe<Wheels>&) {}
 
 void Wheels::on_frame() {
     // The garage shows the car standing.
-    if (engine().scene_number() == 2) return;
+    if (scenes::open(engine(), scenes::garage)) return;
     rotate_own_axis(object(), {2000 * engine().delta_time(), 0, 0});
 }
 
@@ -126,8 +127,8 @@ void Lights::on_start() {
 void Smoke::describe(Describe<Smoke>& d) { d.field("smoke", &Smoke::smoke); }
 
 void Smoke::on_frame() {
-    const int scene = engine().scene_number();
-    if (LifeBar_Player::life < 0.2f && scene != 1 && scene != 2) show(smoke, true);
+    if (LifeBar_Player::life < 0.2f && !scenes::open(engine(), scenes::main_menu) && !scenes::open(engine(), scenes::garage))
+        show(smoke, true);
 }
 
 // ---- Shadow ----
@@ -135,7 +136,7 @@ void Smoke::on_frame() {
 void Shadow::describe(Describe<Shadow>&) {}
 
 void Shadow::on_start() {
-    if (object().model) object().model->visible = engine().scene_number() != 2;
+    if (object().model) object().model->visible = !scenes::open(engine(), scenes::garage);
 }
 
 // ---- Siren ----
@@ -147,7 +148,7 @@ void Siren::describe(Describe<Siren>& d) {
         .field("siren_red", &Siren::siren_red);
 }
 
-void Siren::on_start() { siren_bool = engine().scene_number() != 2; }
+void Siren::on_start() { siren_bool = !scenes::open(engine(), scenes::garage); }
 
 void Siren::on_frame() {
     if (!siren_object) return;

@@ -3,14 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "game/road/road_geometry.hpp"
 #include "game/state/controller.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 
 namespace pursuit::game {
 namespace {
-
-constexpr float missed_distance = 40;
 
 void show(const ObjectRef& label, std::string s) {
     if (Object* o = label.get(); o && o->text) o->text->text = std::move(s);
@@ -61,7 +60,7 @@ void CheckPoint::on_frame() {
     if (!player) player = engine().find("Player");
     Object* car = player.get();
     if (!car) return;
-    if (object().position().z < car->position().z - missed_distance && Controller::can_play) {
+    if (object().position().z < car->position().z - road::behind_limit && Controller::can_play) {
         Controller::can_play = false;
         engine().send(car, "Lose");
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/state/controller.hpp"
+#include "game/state/scenes.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
@@ -10,7 +11,7 @@ namespace {
 
 // The gauges refresh only in the two mode garages; anywhere else they show the
 // level once, at start.
-bool gauge_scene(const Engine& e) { return e.scene_number() == 3 || e.scene_number() == 4; }
+bool gauge_scene(const Engine& e) { return scenes::open(e, scenes::garage_mode_01) || scenes::open(e, scenes::garage_mode_02); }
 
 bool first_family() { return Controller::mode == 1 || Controller::mode == 3; }
 bool second_family() { return Controller::mode == 2 || Controller::mode == 4; }

@@ -4,24 +4,20 @@
 
 #include "game/player/buttons.hpp"
 #include "game/player/health.hpp"
+#include "game/road/road_geometry.hpp"
 #include "game/state/controller.hpp"
+#include "game/state/scenes.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/math.hpp"
 
 namespace pursuit::game {
 namespace {
 
-// Scene 2 is the garage: the car is on show there and stands still.
-constexpr int garage_scene = 2;
-// The car's pivot rests at this height on the road and never rises above it.
-constexpr float max_height = 0.194f;
 // Below this a released accelerator or the brake no longer slows the car.
 constexpr float cruise_speed = 10;
 // Pitch change rate of the body, degrees per second, and its limit.
 constexpr float pitch_rate = 20;
 constexpr float pitch_limit = 2;
-// Yaw (and roll of the body) per unit of sideways offset from the target.
-constexpr float turn_per_offset = -4;
 // How quickly an out-of-play car coasts down, units per second squared.
 constexpr float coast_rate = 30;
 // Physics layers whose contents must never collide with each other.
@@ -66,7 +62,7 @@ void Player::on_start() {
 }
 
 void Player::on_physics_step() {
-    if (engine().scene_number() == garage_scene) return;
+    if (scenes::open(engine(), scenes::garage)) return;  // on show in the garage, standing still
     if (!target) target = engine().find("Target");
     const float dt = engine().delta_time();
     Object& car = object();
@@ -86,8 +82,8 @@ void Player::on_physics_step() {
     if (speed < 0) speed = 0;
 
     p = car.position();
-    if (p.y > max_height) {
-        p.y = max_height;
+    if (p.y > road::ride_height) {
+        p.y = road::ride_height;
         car.set_position(p);
     }
 }
@@ -95,7 +91,7 @@ void Player::on_physics_step() {
 void Player::steer_and_drive(float dt) {
     Object& car = object();
     const float target_x = target ? target->position().x : car.position().x;
-    const float turn = (car.position().x - target_x) * turn_per_offset;
+    const float turn = (car.position().x - target_x) * road::turn_per_offset;
     car.set_euler({0, turn, 0});
     if (model_3d) model_3d->set_euler({angle_x, turn, turn});
 

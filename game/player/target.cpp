@@ -4,6 +4,7 @@
 
 #include "game/player/buttons.hpp"
 #include "game/player/player.hpp"
+#include "game/road/road_geometry.hpp"
 #include "game/settings/tuning.hpp"
 #include "game/state/controller.hpp"
 #include "platform/engine/engine.hpp"
@@ -12,8 +13,6 @@
 namespace pursuit::game {
 namespace {
 
-// Just beyond the outer lane centres (±7.7): the car can hug the kerb, no further.
-constexpr float road_half_width = 9;
 // Sideways speed per unit of tilt, and per unit of the button rate factor.
 constexpr float tilt_rate = 60;
 constexpr float button_rate = 30;
@@ -38,7 +37,7 @@ void Target::on_physics_step() {
         p.x += Buttons::turn * dt * button_rate;
         Buttons::turn = Buttons::left ? -button_turn : Buttons::right ? button_turn : 0;
     }
-    p.x = std::clamp(p.x, -road_half_width, road_half_width);
+    p.x = std::clamp(p.x, -road::car_half_width, road::car_half_width);
     if (player) p.z = player->position().z + distance;
     object().set_position(p);
 }

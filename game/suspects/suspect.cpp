@@ -1,5 +1,6 @@
 #include <string>
 
+#include "game/road/road_geometry.hpp"
 #include "game/suspects/suspects.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/math.hpp"
@@ -15,15 +16,10 @@ constexpr float far_lead = 60;
 constexpr float far_speed = 30;
 // A stopped suspect coasts down at this rate.
 constexpr float coast_rate = 30;
-// Left behind by more than this, the car leaves play.
-constexpr float behind_limit = 40;
 // Sideways glide toward the target per physics step.
 constexpr float follow_factor = 0.1f;
-// Yaw (and body lean) per unit of sideways offset from the target; a rider
-// leans the other way and harder.
-constexpr float turn_per_offset = -4;
+// A rider leans the other way from a car's turn (road::turn_per_offset), and harder.
 constexpr float moto_lean_per_offset = 10;
-constexpr float max_height = 0.194f;
 constexpr float rest_height = 0.193f;
 
 struct Profile {
@@ -76,7 +72,7 @@ void Suspect::on_physics_step() {
     if (!crashed) drive(dt);
 
     if (!player) player = engine().find("Player");
-    if (player && object().position().z < player->position().z - behind_limit) {
+    if (player && object().position().z < player->position().z - road::behind_limit) {
         engine().destroy(&object());
         return;
     }
@@ -112,15 +108,15 @@ void Suspect::drive(float dt) {
     car.set_position(pos);
 
     const float dx = car.position().x - target_x;
-    car.set_euler({0, turn_per_offset * dx, 0});
+    car.set_euler({0, road::turn_per_offset * dx, 0});
 
     if (Object* body = model_3d.get()) {
-        const float lean = moto ? moto_lean_per_offset * dx : turn_per_offset * dx;
+        const float lean = moto ? moto_lean_per_offset * dx : road::turn_per_offset * dx;
         body->set_euler({0, body->euler().y, lean});
     }
 
     pos = car.position();
-    if (pos.y > max_height) {
+    if (pos.y > road::ride_height) {
         pos.y = rest_height;
         car.set_position(pos);
     }

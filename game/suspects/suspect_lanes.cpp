@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "game/road/road_geometry.hpp"
 #include "game/suspects/suspects.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/math.hpp"
@@ -10,12 +11,8 @@
 namespace pursuit::game {
 namespace {
 
-constexpr std::array<float, 4> lane_centres{-7.7f, -2.6f, 2.6f, 7.7f};
-// The target never strays past the outer lanes' edges.
-constexpr float road_edge = 8;
 // Glide rate toward the chosen lane centre, per second.
 constexpr float glide_rate = 4;
-constexpr float behind_limit = 40;
 constexpr float probe_lead = 10;
 
 const std::string free_text = "free";
@@ -61,7 +58,7 @@ void Suspect_Target::describe(Describe<Suspect_Target>& d) {
         .message("Position_Update", &Suspect_Target::Position_Update);
 }
 
-float Suspect_Target::lane_centre(int32_t lane) { return lane_centres[static_cast<size_t>(lane - 1)]; }
+float Suspect_Target::lane_centre(int32_t lane) { return road::lane_centres[static_cast<size_t>(lane - 1)]; }
 
 void Suspect_Target::on_create() {
     if (!suspect && object().parent())
@@ -84,9 +81,9 @@ void Suspect_Target::Position_Update() {
 void Suspect_Target::on_physics_step() {
     Object& self = object();
     Vec3 p = self.position();
-    if (p.x > road_edge) self.set_position({road_edge, p.y, p.z});
+    if (p.x > road::lane_edge) self.set_position({road::lane_edge, p.y, p.z});
     p = self.position();
-    if (p.x < -road_edge) self.set_position({-road_edge, p.y, p.z});
+    if (p.x < -road::lane_edge) self.set_position({-road::lane_edge, p.y, p.z});
 
     if (position >= 1 && position <= 4) {
         p = self.position();
@@ -97,7 +94,7 @@ void Suspect_Target::on_physics_step() {
     }
 
     if (!player) player = engine().find("Player");
-    if (player && self.position().z < player->position().z - behind_limit) engine().destroy(&self);
+    if (player && self.position().z < player->position().z - road::behind_limit) engine().destroy(&self);
 }
 
 // ---------------------------------------------------------------- lane probes

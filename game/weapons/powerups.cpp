@@ -2,6 +2,7 @@
 
 #include "game/player/health.hpp"
 #include "game/player/player.hpp"
+#include "game/road/road_geometry.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
@@ -15,12 +16,9 @@ constexpr int32_t gap_min = 200;
 constexpr int32_t gap_max = 300;
 // A car slower than this gets no pickup: the chance is lost, not kept.
 constexpr float min_speed = 20;
-// Pickups land within the road's width, at the height the car can touch them.
-constexpr float road_half_width = 8.5f;
+// Pickups land at the height the car can touch them.
 constexpr float pickup_height = 1.2f;
 constexpr float drift_speed = 10;
-// A pickup the car has left this far behind can no longer be taken.
-constexpr float behind_limit = 40;
 
 }  // namespace
 
@@ -61,7 +59,7 @@ void PowerUp_Creator::try_spawn() {
 
 void Pickup::on_start() {
     speed = drift_speed;
-    const float x = engine().random().random_float(-road_half_width, road_half_width);
+    const float x = engine().random().random_float(-road::pickup_half_width, road::pickup_half_width);
     object().set_position({x, pickup_height, object().position().z});
 }
 
@@ -69,7 +67,7 @@ void Pickup::on_physics_step() {
     Object& o = object();
     o.set_position(o.position() + o.forward() * (speed * engine().delta_time()));
     if (!player_) player_ = engine().find("Player");
-    if (player_ && o.position().z < player_->position().z - behind_limit) engine().destroy(&o);
+    if (player_ && o.position().z < player_->position().z - road::behind_limit) engine().destroy(&o);
 }
 
 void Pickup::on_trigger_enter(Object& other) {

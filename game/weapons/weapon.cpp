@@ -4,15 +4,13 @@
 
 #include "game/player/buttons.hpp"
 #include "game/state/controller.hpp"
+#include "game/state/scenes.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/format.hpp"
 #include "platform/input/input.hpp"
 
 namespace pursuit::game {
 namespace {
-
-// Scene 2 is the garage, where choosing a gun refills it without a sound.
-constexpr int garage_scene = 2;
 
 }  // namespace
 
@@ -85,7 +83,8 @@ void Weapon::Weapon_Update() {
 
 void Weapon::Reload() {
     if (const int32_t stock = ammunition_for(weapon); stock >= 0) Bullets_Controller::bullets = stock;
-    if (engine().scene_number() != garage_scene) engine().play(object());
+    // In the garage, choosing a gun refills it without a sound.
+    if (!scenes::open(engine(), scenes::garage)) engine().play(object());
 }
 
 // ---------------------------------------------------------------- the ammunition label

@@ -184,19 +184,17 @@ TEST(CarMotion, NeverRisesAboveTheRoad) {
     }
 }
 
-TEST(CarMotion, StandsStillInSceneNumberTwo) {
-    // Scene 2 is the garage in the game's build order; our own order puts the
-    // test scene there.
+TEST(CarMotion, StandsStillInTheGarage) {
+    // A drive scene in the garage's place: the car is on show there, whatever the
+    // accelerator says.
     game::registry().reset_statics();
     std::vector<std::string> errors;
     AssetSet assets = AssetSet::load(PURSUIT_GAME_ASSETS_DIR, errors);
-    assets.add_scene("Garage_Test", drive_scene({{"Player_01", {{"position", {1, 0, 3}}}}}));
-    assets.set_build_order({"Start", "MainMenu", "Garage_Test"});
+    assets.add_scene("Shop", drive_scene({{"Player_01", {{"position", {1, 0, 3}}}}}));
     assets.compose(errors);
     for (const auto& e : errors) ADD_FAILURE() << e;
     HeadlessPlatform p(game::registry(), assets, one_step_per_frame());
-    ASSERT_TRUE(p.engine().start("Garage_Test"));
-    ASSERT_EQ(p.engine().scene_number(), 2);
+    ASSERT_TRUE(p.engine().start("Shop"));
     Controller::can_play = true;
     Buttons::accelerate = true;
     for (int i = 0; i < 50; ++i) p.frame();
