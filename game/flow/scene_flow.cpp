@@ -24,10 +24,6 @@ std::string second_family_scene(int32_t level) {
 
 namespace {
 
-void send_if_present(Engine& engine, const char* object_name, const char* message) {
-    if (ObjectRef target = engine.find(object_name)) engine.send(target, message);
-}
-
 // The whole name must be a decimal number: "12" is level 12, "12b" is no level.
 bool parse_level(const std::string& name, int32_t& out) {
     const char* first = name.data();
@@ -52,7 +48,7 @@ void Canvas_Loading::describe(Describe<Canvas_Loading>& d) {
 void Canvas_Loading::on_start() { start_routine(menu ? Load_MainMenu() : Load()); }
 
 Routine Canvas_Loading::Load() {
-    send_if_present(engine(), "Ads", "Show_Interstitial");
+    engine().send_to("Ads", "Show_Interstitial");
     co_await wait_seconds(1.0f);
     if (Controller::level == 0) Controller::level = 1;
     // A number outside the campaign loads nothing: the loading screen stays up.
@@ -63,7 +59,7 @@ Routine Canvas_Loading::Load() {
 }
 
 Routine Canvas_Loading::Load_MainMenu() {
-    send_if_present(engine(), "Ads", "Show_Interstitial");
+    engine().send_to("Ads", "Show_Interstitial");
     co_await wait_seconds(1.0f);
     engine().load_scene("MainMenu");
 }
@@ -76,9 +72,9 @@ void MainMenu::describe(Describe<MainMenu>& d) {
         .operation("Config", &MainMenu::Config);
 }
 
-void MainMenu::on_create() { send_if_present(engine(), "Ads", "Banner_Show"); }
+void MainMenu::on_create() { engine().send_to("Ads", "Banner_Show"); }
 
-void MainMenu::on_start() { send_if_present(engine(), "Ads", "Banner_Show"); }
+void MainMenu::on_start() { engine().send_to("Ads", "Banner_Show"); }
 
 void MainMenu::on_frame() {
     if (!engine().input().key_down(Key::Escape)) return;
@@ -279,7 +275,7 @@ void Pause::MainMenu() {
 
 void Canvas_Ending::describe(Describe<Canvas_Ending>& d) { d.operation("MainMenu", &Canvas_Ending::MainMenu); }
 
-void Canvas_Ending::on_start() { send_if_present(engine(), "Controller", "Post_Data"); }
+void Canvas_Ending::on_start() { engine().send_to("Controller", "Post_Data"); }
 
 void Canvas_Ending::MainMenu() { engine().load_scene("MainMenu"); }
 

@@ -42,15 +42,11 @@ int64_t whole(float cash) {
 
 int32_t next_level(int32_t level) { return Controller::clamped_sum(level, 1); }
 
-void send_if_present(Engine& engine, const char* object_name, const char* message) {
-    if (ObjectRef o = engine.find(object_name)) engine.send(o, message);
-}
-
 // Every way off the table saves what it paid and unlocked (the doubled cash
 // came after the table's own save). The reward screen saves for itself; the
 // controller outlives the scene switch, so its save lands after it.
 void leave(Engine& engine, const std::string& scene) {
-    if (scene != "Reward") send_if_present(engine, "Controller", "Post_Data");
+    if (scene != "Reward") engine.send_to("Controller", "Post_Data");
     engine.load_scene(scene);
 }
 
@@ -69,14 +65,14 @@ void Scoretable::describe(Describe<Scoretable>& d) {
 void Scoretable::on_start() {
     Controller::can_play = false;
     start_routine(Post_Score());
-    send_if_present(engine(), "Ads", "Banner_Show");
+    engine().send_to("Ads", "Banner_Show");
     // The save runs 0.2 s later, so it includes the cash paid by Scoretable_Cash.
-    send_if_present(engine(), "Controller", "Post_Data");
+    engine().send_to("Controller", "Post_Data");
 }
 
 Routine Scoretable::Post_Score() {
     co_await wait_seconds(0.4f);
-    if (next || restart) send_if_present(engine(), "GPGS", "Post_Score");
+    if (next || restart) engine().send_to("GPGS", "Post_Score");
 }
 
 // The second family keeps its own progress: a win there raises its own
@@ -135,7 +131,7 @@ void Scoretable::MainMenu() {
 void Scoretable::Double_Cash() {
     if (cash_doubled_) return;
     cash_doubled_ = true;
-    send_if_present(engine(), "Ads", "Show_Video");
+    engine().send_to("Ads", "Show_Video");
     Sound_Player::audio = cue_cash;
     // Paid at the press whatever the video does; the button goes so it pays once per panel.
     Controller::money = Controller::clamped_sum(Controller::money, whole(Scoretable_Cash::cash));
