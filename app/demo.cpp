@@ -10,6 +10,7 @@
 #include "platform/backends/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/replay/replay.hpp"
 
 namespace pursuit {
@@ -133,8 +134,7 @@ DemoRun run_demo(HeadlessPlatform& p, Controls& controls, const std::string& fol
             if (!value || !value->active() || !value->text) continue;
             // Padded by characters, not bytes: the captions are UTF-8 ("DISTÂNCIA").
             const std::string& caption = row->text->text;
-            size_t width = 0;
-            for (unsigned char c : caption) width += (c & 0xC0) != 0x80;
+            const size_t width = utf8_length(caption);
             out << "  " << caption << std::string(width < 18 ? 18 - width : 0, ' ') << " " << value->text->text << "\n";
         }
         out << std::flush;

@@ -6,6 +6,7 @@
 #include "game/player/player.hpp"
 #include "game/state/controller.hpp"
 #include "game/suspects/suspects.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace pursuit::game {
@@ -126,9 +127,7 @@ void Driving_Tips::on_frame() {
             b->set_active(live);
             if (l->text) {
                 // The interface lays a letter out 0.6 of its size wide; a picture is 140 across.
-                int glyphs = 0;
-                for (unsigned char c : l->text->text) glyphs += (c & 0xC0) != 0x80;
-                const float w = 0.6f * l->text->size * static_cast<float>(glyphs) + 44, h = 1.2f * l->text->size + 18;
+                const float w = 0.6f * l->text->size * static_cast<float>(utf8_length(l->text->text)) + 44, h = 1.2f * l->text->size + 18;
                 b->local_scale = {w / 140, h / 140, 1};
             }
         }

@@ -1,5 +1,6 @@
 #include "platform/render/renderer.hpp"
 #include "platform/core/files.hpp"
+#include "platform/core/utf8.hpp"
 
 #include <GLES3/gl3.h>
 
@@ -339,15 +340,6 @@ constexpr float font_px = FontAtlas::font_px;
 constexpr int atlas_size = FontAtlas::size;
 constexpr float shadow_texels = FontAtlas::shadow_texels;
 
-uint32_t next_codepoint(const std::string& s, size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    uint32_t cp = c & (0x3F >> extra);
-    while (extra-- > 0 && i < s.size()) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    return cp;
-}
-
 // The six planes of what a view-projection matrix shows, each as ax + by + cz + d >= 0 inside.
 struct Frustum {
     std::array<std::array<float, 4>, 6> planes{};
@@ -431,7 +423,7 @@ std::string undrawable_characters(const std::string& text) {
     std::string missing;
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
-        const uint32_t cp = next_codepoint(text, i);
+        const uint32_t cp = next_code_point(text, i);
         const bool covered = std::any_of(std::begin(glyph_ranges), std::end(glyph_ranges), [&](const GlyphRange& r) {
             return cp >= static_cast<uint32_t>(r.first) && cp < static_cast<uint32_t>(r.first + r.count);
         });
@@ -560,7 +552,7 @@ struct Renderer::Impl {
     float text_width(const std::string& s, float size) const {
         float w = 0;
         for (size_t i = 0; i < s.size();)
-            if (const auto* g = font.metrics(next_codepoint(s, i))) w += g->xadvance;
+            if (const auto* g = font.metrics(next_code_point(s, i))) w += g->xadvance;
         return w * size / font_px;
     }
 
@@ -730,7 +722,7 @@ struct Renderer::Impl {
         const float grow = shadow > 0 ? shadow_texels : 0;
         float pen = 0;
         for (size_t i = 0; i < s.size();) {
-            const auto* g = font.glyph(next_codepoint(s, i));
+            const auto* g = font.glyph(next_code_point(s, i));
             if (!g) continue;
             const float x0 = x + (pen + g->xoff) * k, x1 = x + (pen + g->xoff2 + grow) * k;
             const float y0 = y - g->yoff * k, y1 = y - (g->yoff2 + grow) * k;  // the font's y runs down

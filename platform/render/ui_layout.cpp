@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/assets/assets.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace pursuit::render {
@@ -26,14 +27,6 @@ bool on_screen(const Object& o) {
     return (o.text && !o.text->world_space) || o.picture || o.button;
 }
 
-// Characters of a UTF-8 text, for a width estimate that needs no font.
-int glyph_count(const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 // How an element is shown: its picture's style from the game's picture table; a button
 // without a picture looks plain.
 const PictureStyle& style_of(const Engine& engine, const Object& o) {
@@ -52,7 +45,7 @@ int letter_count(const std::string& s) {
 // A button captioned with a word ("OK", "PLAY") is as wide as its words; one captioned with
 // a symbol or a number ("▲", "12") is a square tile.
 bool worded(const Object& o) {
-    return o.text && (glyph_count(o.text->text) > 2 || letter_count(o.text->text) >= 2);
+    return o.text && (utf8_length(o.text->text) > 2 || letter_count(o.text->text) >= 2);
 }
 
 // A label keeps its own anchor; a picture sits where its style says.
@@ -84,7 +77,7 @@ Rect natural_size(const Object& o, const PictureStyle& style) {
         r.h = style.height;
     }
     if (o.text && !o.text->world_space) {
-        const float text_w = 0.6f * o.text->size * static_cast<float>(glyph_count(o.text->text));
+        const float text_w = 0.6f * o.text->size * static_cast<float>(utf8_length(o.text->text));
         if ((o.button || o.picture) && worded(o)) {
             // A worded button is as wide as its words with room round them; icon buttons stay square.
             // Never less than a thumb (96 px) either way, however small the words.
