@@ -314,14 +314,7 @@ int play_replay(const std::string& file, const std::string& dump_file, bool quie
         ServiceSettings saved = service_settings();
         ~RestoreServiceSettings() { set_service_settings(saved); }
     } restore_service_settings;
-    ServiceSettings settings = service_settings();
-    settings.promotion_base = r->promotion_base;
-    settings.ads_game_id = r->ads_game_id;
-    settings.ads_game_id_set = r->ads_game_id_set;
-    settings.ads_test_mode = r->ads_test_mode;
-    settings.ads_test_mode_set = r->ads_test_mode_set;
-    settings.package_id = r->package_id;
-    set_service_settings(settings);
+    set_service_settings(r->settings);
 
     const bool live = r->services == "live";
     HeadlessOptions options;

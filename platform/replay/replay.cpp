@@ -204,11 +204,12 @@ std::string write_replay(const Replay& r) {
     line("platform " + quoted(r.platform));
     line("language " + quoted(r.language));
     line("start " + quoted(r.start_scene) + (r.start_fallback ? " or-first" : " exact"));
-    line("setting promotion_base " + quoted(r.promotion_base));
-    line("setting ads_game_id " + quoted(r.ads_game_id) + (r.ads_game_id_set ? " given" : " default"));
-    line(std::string("setting ads_test_mode ") + (r.ads_test_mode ? "true" : "false") +
-         (r.ads_test_mode_set ? " given" : " default"));
-    line("setting package_id " + quoted(r.package_id));
+    const ServiceSettings& s = r.settings;
+    line("setting promotion_base " + quoted(s.promotion_base));
+    line("setting ads_game_id " + quoted(s.ads_game_id) + (s.ads_game_id_set ? " given" : " default"));
+    line(std::string("setting ads_test_mode ") + (s.ads_test_mode ? "true" : "false") +
+         (s.ads_test_mode_set ? " given" : " default"));
+    line("setting package_id " + quoted(s.package_id));
     for (const auto& l : r.log) line("log " + quoted(l));
     for (const auto& [k, v] : r.sets) line("set " + quoted(k) + " " + quoted(v));
     for (const auto& [k, v] : r.store) line("store " + quoted(k) + " " + std::to_string(v));
@@ -239,13 +240,7 @@ Replay live_replay(uint64_t seed, std::string platform, std::string language, st
     r.language = std::move(language);
     r.start_scene = std::move(start_scene);
     r.start_fallback = start_fallback;
-    const ServiceSettings& s = service_settings();
-    r.promotion_base = s.promotion_base;
-    r.ads_game_id = s.ads_game_id;
-    r.ads_game_id_set = s.ads_game_id_set;
-    r.ads_test_mode = s.ads_test_mode;
-    r.ads_test_mode_set = s.ads_test_mode_set;
-    r.package_id = s.package_id;
+    r.settings = service_settings();
     return r;
 }
 
@@ -322,21 +317,21 @@ std::optional<Replay> parse_replay(std::string_view text, std::string& error, bo
     r.start_fallback = w[2].text == "or-first";
     if (!header("setting", "setting promotion_base \"ADDRESS\"")) return std::nullopt;
     if (!is({"setting", "promotion_base", "\""})) return expect("setting promotion_base \"ADDRESS\"");
-    r.promotion_base = w[2].text;
+    r.settings.promotion_base = w[2].text;
     if (!header("setting", "setting ads_game_id \"ID\" given|default")) return std::nullopt;
     if (!is({"setting", "ads_game_id", "\"", "given"}) && !is({"setting", "ads_game_id", "\"", "default"}))
         return expect("setting ads_game_id \"ID\" given|default");
-    r.ads_game_id = w[2].text;
-    r.ads_game_id_set = w[3].text == "given";
+    r.settings.ads_game_id = w[2].text;
+    r.settings.ads_game_id_set = w[3].text == "given";
     if (!header("setting", "setting ads_test_mode true|false given|default")) return std::nullopt;
     if (w.size() != 4 || w[1].text != "ads_test_mode" || (w[2].text != "true" && w[2].text != "false") ||
         (w[3].text != "given" && w[3].text != "default") || w[2].quoted || w[3].quoted)
         return expect("setting ads_test_mode true|false given|default");
-    r.ads_test_mode = w[2].text == "true";
-    r.ads_test_mode_set = w[3].text == "given";
+    r.settings.ads_test_mode = w[2].text == "true";
+    r.settings.ads_test_mode_set = w[3].text == "given";
     if (!header("setting", "setting package_id \"ID\"")) return std::nullopt;
     if (!is({"setting", "package_id", "\""})) return expect("setting package_id \"ID\"");
-    r.package_id = w[2].text;
+    r.settings.package_id = w[2].text;
     // log, set, store and scores lines, in that order, then the frame count.
     int stage = 0;
     size_t frames = 0;

@@ -33,6 +33,7 @@
 
 #include "platform/input/input.hpp"
 #include "platform/render/ui_input.hpp"
+#include "platform/services/local_services.hpp"
 #include "platform/services/services.hpp"
 #include "platform/store/store.hpp"
 
@@ -84,8 +85,7 @@ struct Replay {
     std::string platform = "desktop", language = "en";
     std::string start_scene;  // empty: scene 0 of the build
     bool start_fallback = false;  // an unknown start scene opens scene 0 instead (the page does this)
-    std::string promotion_base, ads_game_id, package_id;
-    bool ads_test_mode = true, ads_game_id_set = false, ads_test_mode_set = false;
+    ServiceSettings settings;  // the service settings in force, one "setting" line each
     std::vector<std::string> log;                       // the log before the start
     std::vector<std::pair<std::string, std::string>> sets;  // statics set before the start
     std::map<std::string, int32_t, std::less<>> store;
