@@ -247,6 +247,13 @@ bool ModelLibrary::build(const std::string& name, const std::string& text, const
         mesh.shadow_width = s[0].get<float>();
         mesh.shadow_length = s[1].get<float>();
     }
+    if (j.contains("see_through")) {
+        if (!j["see_through"].is_boolean()) {
+            error = file + ": 'see_through' must be true or false";
+            return false;
+        }
+        mesh.see_through = j["see_through"].get<bool>();
+    }
     models_[name] = std::move(mesh);
     return true;
 }

@@ -3,7 +3,7 @@
 // into triangle lists once at load. Nothing here touches GL, so the model files
 // can be checked without a display.
 //
-//   {"parts": [PART, ...], "shadow": [width, length]}
+//   {"parts": [PART, ...], "shadow": [width, length], "see_through": bool}
 //   PART: {"name", "shape": "box"|"wedge"|"cylinder"|"quad", "at": [x,y,z],
 //          "size": [x,y,z], "euler": [x,y,z], "color": [r,g,b],
 //          "glow": "" | "head" | "rear" | "siren_blue" | "siren_red" | "street" | "flash",
@@ -57,6 +57,7 @@ struct MeshData {
     std::vector<MeshChunk> chunks;  // cover `vertices` in order; one for a small model
     std::vector<LightSpot> lights;
     float shadow_width = 0, shadow_length = 0;  // 0: no blob shadow
+    bool see_through = false;  // drawn as a constant share of its colour over what is behind (a shield)
     Vec3 min{}, max{};
 };
 

@@ -1083,7 +1083,7 @@ void Renderer::draw_world(Engine& engine, const float* vp_m, Vec3 eye, bool nigh
             if (const PictureStyle& style = engine.assets().picture_style(o.picture->image); style.tints_model)
                 tint = scale_each(Vec3{style.fill.r, style.fill.g, style.fill.b}, o.picture->color);
         }
-        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint, scale.x * scale.y * scale.z < 0, o.model->name == "shield"});
+        draws.push_back({g, d, model_matrix(pos, rot, scale), pos, rot, scale, tint, scale.x * scale.y * scale.z < 0, d->see_through});
         if (!night) return;
         for (const LightSpot& s : d->lights) {
             Vec3 p = pos + rot.rotate(scale_each(s.position, scale));

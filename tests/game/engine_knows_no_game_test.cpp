@@ -1,10 +1,10 @@
 // The engine layer knows nothing of the game: no text in platform/'s code names
 // a class, field or shared field the game registers, a scene of the game's
-// build, a template (an object the game makes by name) or a picture. What the
-// engine must know of the game it is told through its own types (Presentation,
-// the scene's "level", a camera or pausing button in the data, the picture
-// table's styles), so renaming anything in the game's code or data can never
-// silently break the engine.
+// build, a template (an object the game makes by name), a picture or a model.
+// What the engine must know of the game it is told through its own types
+// (Presentation, the scene's "level", a camera or pausing button in the data,
+// the picture table's styles, a model file's "see_through"), so renaming
+// anything in the game's code or data can never silently break the engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,6 +104,12 @@ GameNames game_names() {
     if (table.is_object() && table.contains("pictures"))
         for (const auto& [name, style] : table["pictures"].items()) pictures.insert(name);
     EXPECT_GT(pictures.size(), 20u) << "the game's pictures were not all read";
+    // Models: how a model is drawn (see-through, as a shield is) is in its own
+    // file, never in its name.
+    size_t models = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(PURSUIT_GAME_ASSETS_DIR) / "models"))
+        if (e.path().extension() == ".json") g.whole.insert(e.path().stem().string()), ++models;
+    EXPECT_GT(models, 50u) << "the game's models were not all read";
     for (const std::string& p : pictures) {
         if (!engine_words.count(p)) g.whole.insert(p);
         g.pictures.push_back(p);
@@ -163,6 +169,7 @@ TEST(EngineKnowsNoGame, CatchesEachKindOfName) {
         {R"(img.find("lifebar") != npos)", true},                // a picture's first word
         {R"(img.starts_with("icon_"))", true},                   // a picture's name, begun
         {R"(img == "hit_flash")", true},                         // styled, shown only in play
+        {R"(o.model->name == "shield")", true},                  // a model
         {R"(component(j, "button", where, o->button))", false},  // the engine's own word
         {R"(load_scene("MainMenu");)", true},                    // a scene
         {R"(call("Controller.Post_Data"))", false},              // a message is not a field

@@ -147,6 +147,7 @@ TEST(RenderModels, MalformedModelsSayWhatAndWhere) {
         {R"({"parts": [], "shadow": [1]})", "bad.json: 'shadow' must be [width, length]"},
         {R"({"parts": [{"name": "Rail", "cell": 1}]})", "bad.json: bad/Rail: 'cell' must be a number of metres from 4 to 100"},
         {R"({"parts": [{"name": "Rail", "cell": "big"}]})", "bad.json: bad/Rail: 'cell' must be a number"},
+        {R"({"parts": [], "see_through": 1})", "bad.json: 'see_through' must be true or false"},
     };
     for (const auto& c : cases) {
         ModelLibrary lib;
@@ -155,6 +156,16 @@ TEST(RenderModels, MalformedModelsSayWhatAndWhere) {
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
         EXPECT_FALSE(lib.find("bad"));
     }
+}
+
+// Whether a model is drawn see-through is what its file says, whatever it is called.
+TEST(RenderModels, AModelFileSaysWhetherItIsSeeThrough) {
+    ModelLibrary lib;
+    std::string error;
+    ASSERT_TRUE(lib.add("dome", R"({"parts": [], "see_through": true})", "dome.json", error)) << error;
+    ASSERT_TRUE(lib.add("shield", R"({"parts": []})", "shield.json", error)) << error;
+    EXPECT_TRUE(lib.find("dome")->see_through);
+    EXPECT_FALSE(lib.find("shield")->see_through);
 }
 
 // An opened library reads a model when it is first asked for: a broken file
